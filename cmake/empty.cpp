@@ -1,0 +1,1 @@
+// Placeholder source for a subsystem library whose sources have not landed yet.

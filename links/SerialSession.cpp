@@ -1,0 +1,4 @@
+#include "links/LinkUnavailable.h"
+#include "links/Sessions.h"
+
+int SERIAL_RunSession() { return ReportLinkUnavailable("Serial"); }

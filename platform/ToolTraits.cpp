@@ -1,0 +1,15 @@
+#include "platform/ToolTraits.h"
+
+#include <atomic>
+
+const ToolTraits kDbToolTraits{"TKX Applications", "DataPorterTKX", "DEdIzod_trace_", true, 20480, 32768};
+const ToolTraits kUpgradeToolTraits{"Remote SW Upgrade Applications", "UpgradeTKX", "ZIvezevo_trace_", false,
+                                    8192, 1024};
+
+namespace {
+std::atomic<const ToolTraits*> g_pToolTraits{&kDbToolTraits};
+}
+
+const ToolTraits& GetToolTraits() { return *g_pToolTraits.load(); }
+
+void SetToolTraits(const ToolTraits& traits) { g_pToolTraits.store(&traits); }
