@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Message box styles and answers, with the values the original platform gives them.
@@ -19,10 +20,37 @@ enum : unsigned {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
+// The fields of the "File Transferring" window that the transfer engine writes.
+enum class TransferField {
+    None,
+    Protocol,         // "Protocol : "
+    FileName,         // "File Name : "
+    FileSize,         // "File Size : "
+    Status,           // "Status : "
+    Cps,              // "CPS : "
+    SubPacketLength,  // "Sub Pac. LEN : " (hidden)
+    Tried,            // "Tried : " (hidden)
+    EstimatedTime,    // "Estimated T. : "
+    Transmitted,      // beside "Transmitted :"
+    Retries,          // "Retries : " (hidden)
+};
+
+// What the "File Transferring" window calls when the user cancels (Cancel, Esc, the close box).
+// The engine keeps it alive as long as the window may call it; a call after the transfer has ended
+// does nothing.
+class CTransferCancelSink {
+public:
+    virtual ~CTransferCancelSink() = default;
+    virtual void OnTransferCancel() = 0;
+};
+
 enum class NotificationKind {
-    MonitorLine,   // text: one status line (already in the ring and the trace file)
-    SessionDone,   // the session thread has stored its result and ends
-    Progress,      // nCurrent of nTotal bytes moved (the "File Transferring" window)
+    MonitorLine,       // strText: one status line (already in the ring and the trace file)
+    SessionDone,       // the session thread has stored its result and ends
+    TransferOpen,      // show the "File Transferring" window; nTotal: the percent bar's range
+    TransferText,      // field := strText
+    TransferProgress,  // the percent bar: nCurrent of nTotal
+    TransferClose,     // the transfer has ended: close the window
 };
 
 struct FrontEndNotification {
@@ -30,6 +58,8 @@ struct FrontEndNotification {
     std::string strText;
     uint64_t nCurrent = 0;
     uint64_t nTotal = 0;
+    TransferField field = TransferField::None;
+    std::shared_ptr<CTransferCancelSink> pCancelSink;  // TransferOpen only
 };
 
 struct MessageBoxRequest {
