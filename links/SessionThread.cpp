@@ -37,6 +37,6 @@ int SessionThreadProc() {
             break;
     }
 
-    GetFrontEnd().Notify({NotificationKind::SessionDone, std::string()});
+    GetFrontEnd().Notify(FrontEndNotification(NotificationKind::SessionDone));
     return 0;
 }

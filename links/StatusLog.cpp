@@ -92,7 +92,7 @@ void MonitorPrint(const std::string& strText) {
         strText.copy(g_aszMonitorRing[g_nMonitorIndex], nCopied);
         g_aszMonitorRing[g_nMonitorIndex][nCopied] = '\0';
         // Posted under the lock so that the front end gets the lines in ring order.
-        GetFrontEnd().Notify({NotificationKind::MonitorLine, strText});
+        GetFrontEnd().Notify(FrontEndNotification(NotificationKind::MonitorLine, strText));
         AppendTraceLineLocked(strText);
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 // Message box styles and answers, with the values the original platform gives them.
 enum : unsigned {
@@ -54,6 +55,9 @@ enum class NotificationKind {
 };
 
 struct FrontEndNotification {
+    explicit FrontEndNotification(NotificationKind k, std::string text = std::string())
+        : kind(k), strText(std::move(text)) {}
+
     NotificationKind kind;
     std::string strText;
     uint64_t nCurrent = 0;
