@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -77,6 +78,11 @@ void SetTraceLocation(const std::string& strWorkDir, const std::string& strStamp
     std::lock_guard<std::mutex> guard(g_logMutex);
     g_szWorkDir = strWorkDir;
     g_szTraceStamp = strStamp;
+}
+
+TraceLocation GetTraceLocation() {
+    std::lock_guard<std::mutex> guard(g_logMutex);
+    return TraceLocation{g_szWorkDir, g_szTraceStamp};
 }
 
 std::filesystem::path TraceFilePath() {

@@ -3,7 +3,8 @@
 // A status line (MonitorPrint) goes three ways: into the next slot of a ring of the last 20 lines,
 // to the front end (the monitor window), and as a time-stamped line into the run's trace file.
 // Detail lines (dumps, socket and thread events) go to the trace file alone (WriteTraceLine).
-// One lock keeps slot, copy and file line of each call together, whatever thread logs.
+// One lock keeps slot, copy and file line of each call together, whatever thread logs. The front
+// end's Notify is called under that lock (so lines reach it in ring order) and must not log.
 #pragma once
 
 #include <atomic>
@@ -30,7 +31,13 @@ void ResetMonitorIndex();
 // stamp "MMDDhhmm" of the local start time). Notes the current directory and the local time once,
 // at start-up; when the directory cannot be read, the trace goes to the current directory.
 void NoteStartupDirAndStamp();
-// For tests: the start-up directory ("" when unknown) and the stamp.
+// The start-up directory ("" when unknown) and the stamp that name the trace file.
+struct TraceLocation {
+    std::string strWorkDir;
+    std::string strStamp;
+};
+TraceLocation GetTraceLocation();
+// For tests: sets both.
 void SetTraceLocation(const std::string& strWorkDir, const std::string& strStamp);
 std::filesystem::path TraceFilePath();
 // "MMDDhhmm" of a local time.

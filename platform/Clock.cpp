@@ -23,22 +23,30 @@ Clock::TimePoint ManualClock::Now() const {
     return m_tNow;
 }
 
-void ManualClock::MoveTo(TimePoint when) {
-    std::set<std::condition_variable*> cvs;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (when > m_tNow) {
-            m_tNow = when;
-        }
-        cvs = m_waitingCvs;
-    }
+// Called with m_mutex held: a waiter takes its condition variable out of m_waitingCvs under the
+// same mutex before it returns, so none of them can be destroyed while it is notified here.
+void ManualClock::NotifyWaitersLocked() {
     m_cvTime.notify_all();
-    for (std::condition_variable* cv : cvs) {
+    for (std::condition_variable* cv : m_waitingCvs) {
         cv->notify_all();
     }
 }
 
-void ManualClock::Advance(Milliseconds duration) { MoveTo(Now() + duration); }
+void ManualClock::MoveTo(TimePoint when) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (when > m_tNow) {
+        m_tNow = when;
+    }
+    NotifyWaitersLocked();
+}
+
+void ManualClock::Advance(Milliseconds duration) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (duration.count() > 0) {
+        m_tNow += duration;
+    }
+    NotifyWaitersLocked();
+}
 
 int ManualClock::Waiters() const {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -80,7 +88,7 @@ bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
     }
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_waitingCvs.erase(&cv);
+        m_waitingCvs.erase(m_waitingCvs.find(&cv));
         --m_nWaiters;
     }
     return ready();

@@ -54,13 +54,15 @@ public:
 
 private:
     void MoveTo(TimePoint when);
+    void NotifyWaitersLocked();
 
     const bool m_bAutoAdvance;
     mutable std::mutex m_mutex;
     std::condition_variable m_cvTime;
     TimePoint m_tNow;
     int m_nWaiters = 0;
-    std::set<std::condition_variable*> m_waitingCvs;
+    // The condition variables of the threads in WaitUntil, one entry per waiting thread.
+    std::multiset<std::condition_variable*> m_waitingCvs;
 };
 
 // The clock the engine uses: the real one unless a test installed another.

@@ -1,33 +1,47 @@
 #include "platform/Profile.h"
 
 #include <wx/fileconf.h>
-#include <wx/wfstream.h>
+#include <wx/log.h>
 
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "platform/ToolTraits.h"
 
 namespace {
 
-// wxFileConfig keeps the whole file in memory; each write is flushed at once so that the file on
-// disk is always current. Sections are INI groups, keys their entries.
+// wxFileConfig keeps the whole file in memory; each write is flushed at once (through a temporary
+// file that replaces the old one) so that the file on disk is always current. Sections are INI
+// groups, keys their entries. The config always gets the full file name, also before the file
+// exists: given none, it would make one up from the program's name (or, without a wx application,
+// assert). Failures are return values: wx's own error messages are kept out of the log.
 class CFileProfile final : public CProfile {
 public:
     explicit CFileProfile(std::filesystem::path file) : m_file(std::move(file)) {
-        std::error_code error;
-        const bool bExists = std::filesystem::exists(m_file, error);
-        m_config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString,
-                                                  bExists ? wxString::FromUTF8(m_file.string()) : wxString(),
-                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        wxLogNull noLog;
+        m_config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxString::FromUTF8(m_file.string()),
+                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_RELATIVE_PATH);
         m_config->SetExpandEnvVars(false);
         m_config->SetUmask(0077);
+    }
+
+    ~CFileProfile() override {
+        // Everything written has been flushed or reported already; a failed flush is not retried
+        // at exit.
+        wxLogNull noLog;
+        m_config->DisableAutoSave();
+        m_config.reset();
     }
 
     int GetProfileInt(const std::string& section, const std::string& key, int nDefault) override {
         std::lock_guard<std::mutex> guard(m_mutex);
         long nValue = nDefault;
-        m_config->Read(EntryPath(section, key), &nValue, static_cast<long>(nDefault));
+        // A value that is no number, or none that fits an int, reads as the default.
+        if (!m_config->Read(EntryPath(section, key), &nValue) || nValue < std::numeric_limits<int>::min() ||
+            nValue > std::numeric_limits<int>::max()) {
+            return nDefault;
+        }
         return static_cast<int>(nValue);
     }
 
@@ -57,14 +71,18 @@ private:
         return "/" + wxString::FromUTF8(section) + "/" + wxString::FromUTF8(key);
     }
 
+    // The profile's folder is made on the first write, not before.
     bool SaveLocked() {
-        std::error_code error;
-        std::filesystem::create_directories(m_file.parent_path(), error);
-        if (error) {
-            return false;
+        const std::filesystem::path folder = m_file.parent_path();
+        if (!folder.empty()) {
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            if (error) {
+                return false;
+            }
         }
-        wxFileOutputStream stream(wxString::FromUTF8(m_file.string()));
-        return stream.IsOk() && m_config->Save(stream) && stream.Close();
+        wxLogNull noLog;
+        return m_config->Flush();
     }
 
     const std::filesystem::path m_file;
