@@ -28,10 +28,8 @@ public:
 
     ~CFileProfile() override {
         // Everything written has been flushed or reported already; a failed flush is not retried
-        // at exit.
-        wxLogNull noLog;
+        // (and logged) on the way out.
         m_config->DisableAutoSave();
-        m_config.reset();
     }
 
     int GetProfileInt(const std::string& section, const std::string& key, int nDefault) override {

@@ -34,4 +34,6 @@ std::unique_ptr<CProfile> MakeFileProfile(const std::filesystem::path& file);
 // another with SetProfile.
 CProfile& GetProfile();
 // Installs profile as the process profile (nullptr: back to the file profile, reopened on next use).
+// Only while no other thread uses the profile: the one replaced is destroyed. A program calls
+// SetProfile(nullptr) before its wx clean-up, so that the file profile goes while wx still runs.
 void SetProfile(std::unique_ptr<CProfile> profile);

@@ -42,6 +42,9 @@ TEST(SessionBufferTest, ResetDropsTheContentAndSetsTheCapacity) {
     buffer.Reset(-5);
     EXPECT_EQ(buffer.Size(), 0);
     EXPECT_EQ(buffer.Append(abBytes, 3), 0);
+    buffer.Consume(1);
+    EXPECT_EQ(buffer.Count(), 0);
+    EXPECT_TRUE(buffer.Pending().empty());
 }
 
 TEST(SessionBufferTest, WithLockWorksOnTheBytesInPlace) {

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Event.h"
@@ -76,25 +78,32 @@ TEST(ClockTest, WaitersOnOneEventAreAllReleasedByOneAdvance) {
     EXPECT_EQ(clock.Waiters(), 0);
 }
 
-// Timed pauses are waits on a fresh event that lives on the waiter's stack. Advancing the clock
-// while such waiters come and go must never touch an event that has already gone (ASan's view).
+// Timed pauses are waits on a fresh event that is gone as soon as the wait ends. Many of them come
+// and go on several threads while the test advances the clock: each ends by its time-out, and the
+// sanitizers see no notification of an event that has gone (the events live on the heap here).
 TEST(ClockTest, AdvancingWhileShortLivedWaitersComeAndGoIsSafe) {
     ManualClock clock(false);
     CScopedClock scope(clock);
-    constexpr int kPauses = 300;
+    constexpr int kThreads = 4;
+    constexpr int kPauses = 1000;
     std::atomic<int> nDone{0};
 
-    std::thread pauser([&] {
-        for (int i = 0; i < kPauses; ++i) {
-            CEvent pause;
-            EXPECT_FALSE(pause.WaitFor(10ms));
-            ++nDone;
-        }
-    });
-    const auto realLimit = std::chrono::steady_clock::now() + 30s;
-    while (nDone.load() < kPauses && std::chrono::steady_clock::now() < realLimit) {
+    std::vector<std::thread> pausers;
+    for (int t = 0; t < kThreads; ++t) {
+        pausers.emplace_back([&] {
+            for (int i = 0; i < kPauses; ++i) {
+                auto pPause = std::make_unique<CEvent>();
+                EXPECT_FALSE(pPause->WaitFor(1ms));
+                ++nDone;
+            }
+        });
+    }
+    const auto realLimit = std::chrono::steady_clock::now() + 60s;
+    while (nDone.load() < kThreads * kPauses && std::chrono::steady_clock::now() < realLimit) {
         clock.Advance(1ms);
     }
-    pauser.join();
-    EXPECT_EQ(nDone.load(), kPauses);
+    for (std::thread& pauser : pausers) {
+        pauser.join();
+    }
+    EXPECT_EQ(nDone.load(), kThreads * kPauses);
 }

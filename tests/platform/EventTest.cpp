@@ -20,6 +20,8 @@ struct ResetCase {
     bool bSignalledAfterTake;
 };
 
+void PrintTo(const ResetCase& item, std::ostream* os) { *os << item.szName; }
+
 class EventResetTest : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(EventResetTest, SetIsTakenOnceByAutoAndKeptByManual) {
