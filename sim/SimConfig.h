@@ -1,0 +1,74 @@
+// What a run of the simulated system is: the model, its version text and database image, the
+// secrets it checks, and at most one scripted fault.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+using SimMilliseconds = std::chrono::milliseconds;
+
+// Scripted faults, one per run; each applies to every job of the run.
+enum class SimFault {
+    None,
+    NoNegoStart,       // the access word is taken, but NEGO_START never follows
+    WrongPassword,     // every PASSWORD_REQ gets PASSWORD_NACK
+    RefuseService,     // every SERVICE_REQ gets SERVICE_NACK
+    Silence,           // from SimConfig::eSilentStep on, nothing is answered
+    ForeignVersion,    // VERSION_INF carries another model's version text
+    Garbage,           // noise bytes (never an STX) go out before every frame
+    SplitBytes,        // the prompt and every frame go out a byte at a time, with pauses
+    LineLostClose,     // part-way through the first data step the line goes: the pty master closes
+    LineLostKillPeer,  // part-way through each data step the lrzsz peer is killed
+    Echo,              // every byte of the text phase (Enter, the access word) is echoed back
+};
+
+// The steps at which silence can begin, in the order a job meets them.
+enum class SimStep {
+    Prompt,    // Enter is never answered
+    Access,    // the prompt is shown, then nothing
+    Password,  // PASSWORD_REQ and everything after
+    Service,
+    Version,
+    Database,
+    Start,
+    Data,      // START_ACK goes out, but no ZMODEM peer runs
+};
+
+// Where jobs come from. The serial line is a pty whose slave the PC opens as its COM port.
+enum class SimLinkKind { Serial };
+
+struct SimConfig {
+    SimLinkKind eLink = SimLinkKind::Serial;
+    int nSystemType = 3;
+    std::string strVersion;    // empty: the model's default text
+    std::string strImageFile;  // raw database image; empty: pseudo-random content from dwImageSeed
+    uint32_t dwImageSeed = 1;
+    std::string strAccessWord;  // six lower-case letters: the answer the prompt expects
+    std::optional<std::array<uint8_t, 4>> adminPassword;  // none: the system has no password
+    SimFault eFault = SimFault::None;
+    SimStep eSilentStep = SimStep::Access;
+    uint32_t dwLineLostAfter = 0;  // data-step bytes before the line goes; 0: half the block
+    SimMilliseconds splitPause{10};
+    SimMilliseconds peerTimeLimit{120000};  // the longest an lrzsz peer may run
+    // A download's sender starts this long after START_ACK. The PC listens for the sender's first
+    // ZRQINIT only once its data step has begun, and sends nothing until it has seen one, while sz
+    // repeats a ZRQINIT only after 10 s; so the first one should not come too early.
+    SimMilliseconds senderStartPause{1000};
+    std::string strScratchDir;               // where lrzsz runs; empty: the system's temp folder
+    bool bPeerDiagnostics = false;           // lrzsz's own messages go to stderr
+};
+
+// Empty when the configuration can run; otherwise what is wrong with it.
+std::string ValidateSimConfig(const SimConfig& config);
+// The version text the system reports (the configured one, or the model's default).
+std::string SimVersionText(const SimConfig& config);
+bool IsValidSimAccessWord(const std::string& strWord);
+
+// Names for the command line: "no-nego-start", "silence", ... and "prompt", "access", ...
+std::optional<SimFault> ParseSimFault(const std::string& strName);
+std::optional<SimStep> ParseSimStep(const std::string& strName);
+const char* SimFaultName(SimFault eFault);
+const char* SimStepName(SimStep eStep);

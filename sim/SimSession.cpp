@@ -1,0 +1,359 @@
+#include "sim/SimSession.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "sim/SimDataPath.h"
+#include "sim/SimImage.h"
+#include "sim/SimLine.h"
+#include "sim/SimModels.h"
+#include "sim/SimStream.h"
+
+namespace {
+
+constexpr char kPrompt[] = "PASSWORD: ";
+constexpr uint8_t kEnter = 0x0D;
+// An answer longer than this is wrong whatever it holds; the rest up to CR is not kept.
+constexpr size_t kMaxAnswerLength = 64;
+constexpr SimMilliseconds kReadSlice{50};
+constexpr SimMilliseconds kWriteLimit{2000};
+// The PC writes each frame at once; a frame begun and not finished within this is noise.
+constexpr SimMilliseconds kPartialFrameLimit{1000};
+// Noise the garbage fault puts before every frame: console chatter with an ETX, never an STX.
+constexpr uint8_t kGarbage[] = {'\r', '\n', '#', 'd', 'b', 'g', ' ', '7', 'f', 0x03, 0xFF, 0x00, 0x10, 0x18, '\r', '\n'};
+
+std::span<const uint8_t> TextBytes(const std::string& strText) {
+    return {reinterpret_cast<const uint8_t*>(strText.data()), strText.size()};
+}
+
+}  // namespace
+
+CSimSession::CSimSession(const SimConfig& config, CSimLine& line, CSimStream& stream, CSimImage& image,
+                         CSimRecorder& recorder, const std::atomic<bool>& bStop)
+    : m_config(config), m_line(line), m_stream(stream), m_image(image), m_recorder(recorder), m_bStop(bStop) {}
+
+SimSessionEnd CSimSession::Run() {
+    if (m_line.HasAccessWord()) {
+        if (!RunAccess()) {
+            return *m_eEnd;
+        }
+    } else if (m_config.eFault != SimFault::NoNegoStart) {
+        SendFrame(BuildSimFrame(SIM_CLASS_NEGO, SIM_NEGO_START));
+        Record([](SimSessionRecord& record) { record.bNegoStartSent = true; });
+    }
+    RunPackets();
+    return *m_eEnd;
+}
+
+void CSimSession::Record(const std::function<void(SimSessionRecord&)>& change) {
+    if (!m_bBegun) {
+        m_recorder.BeginSession();
+        m_bBegun = true;
+    }
+    m_recorder.Update(change);
+}
+
+int CSimSession::ReadSlice(std::span<uint8_t> abBuffer) {
+    if (m_bStop.load()) {
+        m_eEnd = SimSessionEnd::Stopped;
+        return -1;
+    }
+    const int nRead = m_stream.Read(abBuffer, kReadSlice);
+    if (nRead < 0) {
+        m_eEnd = SimSessionEnd::LineClosedByPc;
+    }
+    return nRead;
+}
+
+void CSimSession::NoteReceived(std::span<const uint8_t> abBytes) {
+    bool bWordSeen = false;
+    const std::string& strWord = m_config.strAccessWord;
+    for (uint8_t byte : abBytes) {
+        m_strRecent.push_back(static_cast<char>(byte));
+        if (m_strRecent.size() > strWord.size()) {
+            m_strRecent.erase(m_strRecent.begin());
+        }
+        bWordSeen = bWordSeen || (!strWord.empty() && m_strRecent == strWord);
+    }
+    Record([&](SimSessionRecord& record) {
+        record.qwBytesReceived += abBytes.size();
+        record.bAccessWordElsewhere = record.bAccessWordElsewhere || bWordSeen;
+    });
+}
+
+void CSimSession::NoteAnswerByte() {
+    // The answer is not part of the leak check, and no match may span it.
+    m_strRecent.clear();
+    Record([](SimSessionRecord& record) { ++record.qwBytesReceived; });
+}
+
+bool CSimSession::IsSilentFrom(SimStep eStep) {
+    // Steps come in order, so the first step at or past the silent one starts the silence.
+    if (m_config.eFault == SimFault::Silence && eStep >= m_config.eSilentStep) {
+        m_bSilenced = true;
+    }
+    return m_bSilenced;
+}
+
+void CSimSession::SendBytes(std::span<const uint8_t> abBytes) {
+    if (m_config.eFault != SimFault::SplitBytes) {
+        m_stream.Write(abBytes, kWriteLimit);
+        return;
+    }
+    for (size_t i = 0; i < abBytes.size() && !m_bStop.load(); ++i) {
+        m_stream.Write(abBytes.subspan(i, 1), kWriteLimit);
+        std::this_thread::sleep_for(m_config.splitPause);
+    }
+}
+
+void CSimSession::SendFrame(const std::vector<uint8_t>& abFrame) {
+    if (m_config.eFault == SimFault::Garbage) {
+        m_stream.Write(kGarbage, kWriteLimit);
+    }
+    SendBytes(abFrame);
+}
+
+void CSimSession::ShowPrompt() {
+    Record([](SimSessionRecord& record) { ++record.nPromptsShown; });
+    SendBytes(TextBytes(kPrompt));
+}
+
+bool CSimSession::RunAccess() {
+    bool bInAnswer = false;
+    std::string strAnswer;
+    bool bAnswerTooLong = false;
+    std::vector<uint8_t> abBuffer(4096);
+    for (;;) {
+        const int nRead = ReadSlice(abBuffer);
+        if (nRead < 0) {
+            return false;
+        }
+        const std::span<const uint8_t> abChunk(abBuffer.data(), static_cast<size_t>(nRead));
+        if (m_config.eFault == SimFault::Echo) {
+            m_stream.Write(abChunk, kWriteLimit);
+        }
+        for (size_t i = 0; i < abChunk.size(); ++i) {
+            const uint8_t byte = abChunk[i];
+            if (!bInAnswer) {
+                NoteReceived(abChunk.subspan(i, 1));
+                if (byte == kEnter && !IsSilentFrom(SimStep::Prompt)) {
+                    ShowPrompt();
+                    // The access step has begun: a silence from there on holds from now.
+                    IsSilentFrom(SimStep::Access);
+                    bInAnswer = true;
+                    strAnswer.clear();
+                    bAnswerTooLong = false;
+                }
+                continue;
+            }
+            NoteAnswerByte();
+            if (byte != kEnter) {
+                if (strAnswer.size() < kMaxAnswerLength) {
+                    strAnswer.push_back(static_cast<char>(byte));
+                } else {
+                    bAnswerTooLong = true;
+                }
+                continue;
+            }
+            if (strAnswer.empty()) {
+                // An empty line asks again, as a login prompt does.
+                if (!IsSilentFrom(SimStep::Access)) {
+                    ShowPrompt();
+                }
+                continue;
+            }
+            const bool bOk = !bAnswerTooLong && strAnswer == m_config.strAccessWord;
+            Record([&](SimSessionRecord& record) {
+                ++record.nAccessWordAnswers;
+                record.bAccessWordOk = record.bAccessWordOk || bOk;
+            });
+            strAnswer.assign(strAnswer.size(), '\0');
+            if (!bOk) {
+                bInAnswer = false;
+                continue;
+            }
+            if (!IsSilentFrom(SimStep::Access) && m_config.eFault != SimFault::NoNegoStart) {
+                SendFrame(BuildSimFrame(SIM_CLASS_NEGO, SIM_NEGO_START));
+                Record([](SimSessionRecord& record) { record.bNegoStartSent = true; });
+            }
+            const std::span<const uint8_t> abRest = abChunk.subspan(i + 1);
+            NoteReceived(abRest);
+            m_reader.Append(abRest);
+            return true;
+        }
+    }
+}
+
+void CSimSession::RunPackets() {
+    std::vector<uint8_t> abBuffer(4096);
+    auto tLastByte = std::chrono::steady_clock::now();
+    for (;;) {
+        while (auto frame = m_reader.Next()) {
+            Handle(*frame);
+            if (m_eEnd) {
+                return;
+            }
+        }
+        if (m_reader.HasPartialFrame() && std::chrono::steady_clock::now() - tLastByte > kPartialFrameLimit) {
+            m_reader.DropPartialFrame();
+            continue;
+        }
+        const int nRead = ReadSlice(abBuffer);
+        if (nRead < 0) {
+            return;
+        }
+        if (nRead > 0) {
+            const std::span<const uint8_t> abChunk(abBuffer.data(), static_cast<size_t>(nRead));
+            NoteReceived(abChunk);
+            m_reader.Append(abChunk);
+            tLastByte = std::chrono::steady_clock::now();
+        }
+    }
+}
+
+void CSimSession::Handle(const SimFrame& frame) {
+    if (frame.Is(SIM_CLASS_NEGO, SIM_PASSWORD_REQ)) {
+        HandlePasswordReq(frame);
+    } else if (frame.Is(SIM_CLASS_NEGO, SIM_SERVICE_REQ)) {
+        HandleServiceReq(frame);
+    } else if (frame.Is(SIM_CLASS_NEGO, SIM_VERSION_REQ)) {
+        HandleVersionReq();
+    } else if (frame.Is(SIM_CLASS_NEGO, SIM_DATABASE_INF)) {
+        HandleDatabaseInf(frame);
+    } else if (frame.Is(SIM_CLASS_NEGO, SIM_START_REQ)) {
+        HandleStartReq(frame);
+    } else if (frame.Is(SIM_CLASS_SERVICE_END, SIM_SERVICE_END_INF)) {
+        HandleServiceEndInf(frame);
+    } else {
+        Record([](SimSessionRecord& record) { ++record.nUnknownFrames; });
+    }
+}
+
+void CSimSession::HandlePasswordReq(const SimFrame& frame) {
+    const bool bGiven = frame.abData.size() == 4;
+    bool bAccepted = false;
+    if (m_config.eFault != SimFault::WrongPassword) {
+        if (m_config.adminPassword) {
+            bAccepted = bGiven && std::equal(frame.abData.begin(), frame.abData.end(), m_config.adminPassword->begin());
+        } else {
+            // A system without a password takes the empty request, and a password it need not check.
+            bAccepted = frame.abData.empty() || bGiven;
+        }
+    }
+    const bool bSilent = IsSilentFrom(SimStep::Password);
+    Record([&](SimSessionRecord& record) { record.passwordChecks.push_back({bGiven, bAccepted && !bSilent}); });
+    if (bSilent) {
+        return;
+    }
+    m_bPasswordOk = bAccepted;
+    SendFrame(BuildSimFrame(SIM_CLASS_NEGO, bAccepted ? SIM_PASSWORD_ACK : SIM_PASSWORD_NACK));
+}
+
+void CSimSession::HandleServiceReq(const SimFrame& frame) {
+    const uint8_t bService = frame.abData.empty() ? 0 : frame.abData[0];
+    Record([&](SimSessionRecord& record) { record.abServicesRequested.push_back(bService); });
+    if (IsSilentFrom(SimStep::Service)) {
+        return;
+    }
+    const bool bAccepted = m_bPasswordOk && (bService == SIM_SVC_UPLOAD || bService == SIM_SVC_DOWNLOAD) &&
+                           m_config.eFault != SimFault::RefuseService;
+    if (bAccepted) {
+        m_bService = bService;
+        Record([&](SimSessionRecord& record) { record.abServicesAccepted.push_back(bService); });
+    }
+    const uint8_t abData[] = {bService};
+    SendFrame(BuildSimFrame(SIM_CLASS_NEGO, bAccepted ? SIM_SERVICE_ACK : SIM_SERVICE_NACK, abData));
+}
+
+void CSimSession::HandleVersionReq() {
+    Record([](SimSessionRecord& record) { ++record.nVersionRequests; });
+    if (IsSilentFrom(SimStep::Version) || !m_bPasswordOk) {
+        return;
+    }
+    const std::string strVersion =
+        m_config.eFault == SimFault::ForeignVersion ? ForeignVersionText(m_config.nSystemType) : SimVersionText(m_config);
+    SendFrame(BuildSimFrame(SIM_CLASS_NEGO, SIM_VERSION_INF, TextBytes(strVersion)));
+}
+
+void CSimSession::HandleDatabaseInf(const SimFrame& frame) {
+    SimDatabaseInf inf;
+    if (frame.abData.size() >= 8) {
+        inf.block.dwAddress = ReadSimBigEndian32(std::span(frame.abData).first(4));
+        inf.block.dwSize = ReadSimBigEndian32(std::span(frame.abData).subspan(4, 4));
+        // A block the image does not hold gets no answer: the system has nothing to confirm.
+        inf.bAccepted = m_bService.has_value() && m_image.Contains(inf.block.dwAddress, inf.block.dwSize);
+    }
+    const bool bSilent = IsSilentFrom(SimStep::Database);
+    inf.bAccepted = inf.bAccepted && !bSilent;
+    Record([&](SimSessionRecord& record) { record.databaseInfs.push_back(inf); });
+    if (!inf.bAccepted) {
+        return;
+    }
+    m_pendingBlock = inf.block;
+    SendFrame(BuildSimFrame(SIM_CLASS_NEGO, SIM_DATABASE_RES, std::span(frame.abData).first(8)));
+}
+
+void CSimSession::HandleStartReq(const SimFrame& frame) {
+    const uint8_t bService = frame.abData.empty() ? 0 : frame.abData[0];
+    Record([&](SimSessionRecord& record) { record.abStartRequests.push_back(bService); });
+    if (IsSilentFrom(SimStep::Start) || !m_bService || bService != *m_bService || !m_pendingBlock) {
+        return;
+    }
+    const uint8_t abData[] = {bService};
+    SendFrame(BuildSimFrame(SIM_CLASS_NEGO, SIM_START_ACK, abData));
+    const SimBlock block = *m_pendingBlock;
+    // Each data step needs its own confirmed block.
+    m_pendingBlock.reset();
+    RunDataStep(bService, block);
+}
+
+void CSimSession::RunDataStep(uint8_t bService, SimBlock block) {
+    SimDataStep step;
+    step.bService = bService;
+    step.block = block;
+    if (IsSilentFrom(SimStep::Data)) {
+        step.strOutcome = "silent: no peer ran";
+        Record([&](SimSessionRecord& record) { record.dataSteps.push_back(step); });
+        return;
+    }
+    SimTransferPlan plan;
+    plan.dwBlockSize = block.dwSize;
+    if (m_config.eFault == SimFault::LineLostClose || m_config.eFault == SimFault::LineLostKillPeer) {
+        plan.eFault = m_config.eFault == SimFault::LineLostClose ? SimLineFault::DropLine : SimLineFault::KillPeer;
+        plan.qwFaultAfter = m_config.dwLineLostAfter ? m_config.dwLineLostAfter : std::max<uint32_t>(block.dwSize / 2, 1);
+    }
+    plan.onBytesFromPc = [this](std::span<const uint8_t> abBytes) { NoteReceived(abBytes); };
+    plan.dropLine = [this] { m_line.Drop(); };
+    plan.pStop = &m_bStop;
+
+    SimTransferOutcome outcome;
+    if (bService == SIM_SVC_UPLOAD) {
+        outcome = m_line.DataPath().ReceiveBlock(m_stream, plan);
+        if (outcome.bCompleted && !m_image.Write(block.dwAddress, outcome.abBlock)) {
+            outcome.bCompleted = false;
+            outcome.strOutcome = "the block does not fit the image";
+        }
+    } else {
+        outcome = m_line.DataPath().SendBlock(m_stream, m_image.Read(block.dwAddress, block.dwSize), plan);
+    }
+    step.bCompleted = outcome.bCompleted;
+    step.qwBytesFromPc = outcome.qwBytesFromPc;
+    step.qwBytesToPc = outcome.qwBytesToPc;
+    step.strOutcome = outcome.strOutcome;
+    Record([&](SimSessionRecord& record) { record.dataSteps.push_back(step); });
+    // Bytes the peer never took (the PC's tail of the transfer, or its next frame) are read as frames.
+    m_reader.Append(outcome.abLeftover);
+    if (m_bStop.load()) {
+        m_eEnd = SimSessionEnd::Stopped;
+    } else if (outcome.bLineDown) {
+        m_eEnd = m_stream.IsOpen() ? SimSessionEnd::LineClosedByPc : SimSessionEnd::LineDropped;
+    }
+}
+
+void CSimSession::HandleServiceEndInf(const SimFrame& frame) {
+    SimServiceEnd end;
+    end.bService = frame.abData.empty() ? 0 : frame.abData[0];
+    end.bRestartFlag = frame.abData.size() < 2 ? 0 : frame.abData[1];
+    Record([&](SimSessionRecord& record) { record.serviceEnd = end; });
+    m_eEnd = SimSessionEnd::ServiceEnd;
+}
