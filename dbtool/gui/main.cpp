@@ -1,0 +1,3 @@
+#include "dbtool/gui/TransferApp.h"
+
+wxIMPLEMENT_APP(CTransferApp);

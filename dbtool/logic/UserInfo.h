@@ -1,0 +1,99 @@
+// Wizard step 2, the User Information form: the model, the database file, the destination with its
+// history, the serial port and baud rate, the administrator password and the reset check box. What
+// the form shows and which controls are enabled come from the profile; "&Next" checks the entries,
+// copies them into the job state and the profile, and moves to the progress step.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "links/JobState.h"
+
+inline constexpr const char* kUploadFileLabel = "Upload DB File";
+inline constexpr const char* kDownloadFileLabel = "Download DB File";
+inline constexpr const char* kSystemLabel = "&System";
+inline constexpr const char* kAdminPasswordLabel = "&Admin Password :";
+inline constexpr const char* kSerialPortLabel = "Serial P&ort";
+inline constexpr const char* kBaudRateLabel = "&Baud Rate";
+inline constexpr const char* kRemoteSiteGroupLabel = "Remote Site Info";
+inline constexpr const char* kResetCheckLabel = "Reset TKX system after uploading DB successfully";
+inline constexpr const char* kBrowseButtonLabel = "Browse";
+inline constexpr const char* kNextButtonLabel = "&Next";
+inline constexpr const char* kQuitButtonLabel = "&Quit";
+inline constexpr const char* kSettingsButtonLabel = "S&ettings";
+inline constexpr const char* kTestMethodButtonLabel = "&Test Method";
+
+inline constexpr std::array<const char*, 8> kPortItems = {"COM1", "COM2", "COM3", "COM4",
+                                                           "COM5", "COM6", "COM7", "COM8"};
+inline constexpr int kOpeningBaudPosition = 4;  // "19200"
+
+inline constexpr const char* kNoSystemNameText = "System Name is not specified !";
+inline constexpr const char* kNoFileNameText = "First binary file name is not specified !";
+inline constexpr const char* kPasswordLengthText = "The length of ADMIN PASSWORD must be 4 or 0!";
+
+// The file dialog of "Browse".
+inline constexpr const char* kBrowseFilter = "DB Files (*.usr)|*.usr;*.USR|All Files (*.*)|*.*";
+inline constexpr const char* kDefaultExtension = ".USR";
+
+struct UserInfoEnables {
+    bool bDestination = true;
+    bool bPort = true;
+    bool bBaud = true;
+    bool bSettings = true;
+    bool bTestMethod = false;  // no code enables it
+    bool bResetCheck = true;
+};
+
+// What "&Next" takes from the controls.
+struct UserInfoEntries {
+    std::string strFileName;
+    std::string strSystemName;
+    std::string strAdminPassword;
+    std::string strDestination;
+    int nPortIndex = -1;
+    int nBaudIndex = -1;
+    bool bResetChecked = false;
+};
+
+// Empty, or exactly four ASCII characters (the PASSWORD_REQ field is four bytes).
+bool IsValidAdminPassword(const std::string& strPassword);
+// The four password bytes of the job state; all zero when there is none.
+AdminPassword AdminPasswordBytes(const std::string& strPassword);
+// A path without an extension that names no existing file gets kDefaultExtension.
+std::string WithDefaultExtension(const std::string& strPath);
+
+class CUserInfoModel {
+public:
+    // The members survive from one visit to the next, as the dialog object does.
+    int m_nConnectionType = 0;
+    int m_nDBRange = 0;
+    std::string m_strFileName;
+    std::string m_strSystemName;
+    std::string m_strAdminPassword;
+    std::string m_strDestinationLabel;
+    int m_nBaudIndex = -1;
+    int m_nPortIndex = -1;
+    std::string m_strDestination;
+    std::string m_strFileLabel;
+
+    // What the controls show after OnInitDialog.
+    UserInfoEnables m_enables;
+    std::vector<std::string> m_astrHistoryItems;
+    int m_nHistorySelection = -1;
+    std::vector<std::string> m_astrBaudItems;
+    int m_nBaudSelection = kOpeningBaudPosition;
+    bool m_bResetChecked = false;
+
+    void OnInitDialog();
+    // The refusal text of the first check that fails (the form stays open), or none: the entries
+    // are stored and the next step is the progress dialog. The password is never kept here after
+    // the call and never reaches the profile.
+    std::optional<std::string> OnNext(UserInfoEntries entries);
+    // "&Quit", Escape, the close box: ends the program.
+    void OnCancel();
+
+private:
+    void StoreSessionGlobals(bool bResetChecked);
+};

@@ -1,0 +1,133 @@
+#include "transfer/ui/WxFrontEnd.h"
+
+#include <wx/thread.h>
+
+#include "transfer/ui/FileTransferDlg.h"
+#include "transfer/ui/MessageBox.h"
+
+CWxFrontEnd::~CWxFrontEnd() {
+    Shutdown();
+    CloseTransferWindow();
+}
+
+bool CWxFrontEnd::Enqueue(Item item) {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_bShutdown) {
+            return false;
+        }
+        // The GUI thread's own post is handled at once when nothing waits before it; anything else
+        // waits its turn. (Handling the queue here instead would run other threads' requests, with
+        // their message boxes, inside whatever the caller is doing.)
+        if (!wxThread::IsMain() || !m_queue.empty()) {
+            m_queue.push_back(std::move(item));
+            // Posted under the lock, so that no post can follow Shutdown.
+            if (!m_bDrainPosted) {
+                m_bDrainPosted = true;
+                CallAfter(&CWxFrontEnd::Drain);
+            }
+            return true;
+        }
+    }
+    Deliver(item);
+    return true;
+}
+
+void CWxFrontEnd::Notify(FrontEndNotification notification) {
+    Item item;
+    item.notification = std::move(notification);
+    Enqueue(std::move(item));
+}
+
+int CWxFrontEnd::AskMessageBox(const MessageBoxRequest& request) {
+    if (wxThread::IsMain()) {
+        return ShowMessageBox(request);
+    }
+    Item item;
+    item.request = request;
+    item.pAnswer = std::make_shared<std::promise<int>>();
+    std::future<int> answer = item.pAnswer->get_future();
+    if (!Enqueue(std::move(item))) {
+        return IDCANCEL;
+    }
+    // The user's answer; Shutdown answers a request that is still waiting.
+    return answer.get();
+}
+
+void CWxFrontEnd::Shutdown() {
+    std::deque<Item> dropped;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_bShutdown = true;
+        dropped.swap(m_queue);
+    }
+    for (Item& item : dropped) {
+        if (item.pAnswer) {
+            item.pAnswer->set_value(IDCANCEL);
+        }
+    }
+}
+
+void CWxFrontEnd::Drain() {
+    for (;;) {
+        Item item;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            if (m_queue.empty()) {
+                m_bDrainPosted = false;
+                return;
+            }
+            item = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        Deliver(item);
+    }
+}
+
+void CWxFrontEnd::Deliver(Item& item) {
+    if (item.pAnswer) {
+        item.pAnswer->set_value(ShowMessageBox(item.request));
+        return;
+    }
+    HandleNotification(*item.notification);
+}
+
+void CWxFrontEnd::HandleNotification(FrontEndNotification& notification) {
+    switch (notification.kind) {
+        case NotificationKind::MonitorLine:
+            if (m_pClient != nullptr) {
+                m_pClient->OnMonitorLine(notification.strText);
+            }
+            break;
+        case NotificationKind::SessionDone:
+            if (m_pClient != nullptr) {
+                m_pClient->OnSessionDone();
+            }
+            break;
+        case NotificationKind::TransferOpen:
+            CloseTransferWindow();
+            m_pTransferDlg = new CFileTransferDlg(std::move(notification.pCancelSink), notification.nTotal);
+            m_pTransferDlg->Show();
+            break;
+        case NotificationKind::TransferText:
+            if (m_pTransferDlg != nullptr) {
+                m_pTransferDlg->SetField(notification.field, notification.strText);
+            }
+            break;
+        case NotificationKind::TransferProgress:
+            if (m_pTransferDlg != nullptr) {
+                m_pTransferDlg->SetProgress(notification.nCurrent, notification.nTotal);
+            }
+            break;
+        case NotificationKind::TransferClose:
+            CloseTransferWindow();
+            break;
+    }
+}
+
+void CWxFrontEnd::CloseTransferWindow() {
+    if (m_pTransferDlg != nullptr) {
+        m_pTransferDlg->Destroy();
+        m_pTransferDlg = nullptr;
+    }
+}
