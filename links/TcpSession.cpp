@@ -1,4 +1,185 @@
-#include "links/LinkUnavailable.h"
-#include "links/Sessions.h"
+// The LAN link's session: one database job over the control connection to the system's port 5002.
+// Start the control thread, connect, negotiate, then for each block of the database range confirm
+// it with the system and move it (ZMODEM on the control connection in queue mode, or the fast path
+// on port 9777), end the service, disconnect and stop the thread. Before each state after the
+// connection the session asks whether the control socket has closed. The outcome is
+// g_bTransferSuccess; the session always returns 1.
+#include <memory>
+#include <string>
 
-int TCP_RunSession() { return ReportLinkUnavailable("LAN"); }
+#include "links/DbFileHeader.h"
+#include "links/JobState.h"
+#include "links/Numbering.h"
+#include "links/Sessions.h"
+#include "links/StatusLog.h"
+#include "links/TcpPackets.h"
+#include "links/TcpThread.h"
+#include "platform/ProfileKeys.h"
+#include "transfer/FileTransfer.h"
+
+namespace {
+
+constexpr Milliseconds kBeforeTransferPause{1000};
+constexpr Milliseconds kAfterDataStepPause{2000};
+
+enum class TcpState {
+    CreateThread = 1,
+    Connect = 2,
+    Negotiate = 3,
+    Confirm = 4,
+    SendData = 5,
+    EndService = 9,
+    Disconnect = 10,
+    StopThread = 11,
+    Done = 12,
+};
+
+bool IsUpload() { return g_nUpDownSelect.load() != 1; }
+
+// The states that run whether or not the control socket stands.
+bool RunsWithoutConnection(TcpState state) {
+    return state == TcpState::CreateThread || state == TcpState::Connect || state == TcpState::Disconnect ||
+           state == TcpState::StopThread || state == TcpState::Done;
+}
+
+// A download that failed leaves the file without the range's bits.
+void ResetRangeFlag1(int nRow) {
+    const uint8_t byBits = Flag1BitsOf(nRow);
+    CDbFileHeader header(g_strDBFileName.Get());
+    if (header.ResetFlag1(byBits)) {
+        MonitorPrintf("----------------- Success to reset Flag1 : %x", byBits);
+    } else {
+        MonitorPrintf("----------------- Fail to reset Flag1 : %x, GetError = %d", byBits, header.GetError());
+    }
+}
+
+// The data step of one block, with the control thread as the transfer's link.
+bool SocketThread_SendData(CTCPThread& thread) {
+    ClockSleep(kBeforeTransferPause);
+    TransferLinkHandle hLink;
+    hLink.pTcpThread = &thread;
+    ZmodemResult result;
+    const std::string strFile = g_strDBFileName.Get();
+    if (IsUpload()) {
+        RunZmodemSend(hLink, strFile, LINK_LAN, result);
+    } else {
+        RunZmodemReceive(hLink, strFile, LINK_LAN, result);
+    }
+    return result.nResult == ZM_DONE;
+}
+
+}  // namespace
+
+int TCP_RunSession() {
+    // The thread object outlives its thread: its destructor waits for the thread's end, and every
+    // wait of the thread is bounded.
+    auto pThread = std::make_unique<CTCPThread>();
+    CTcpPacketLink link(*pThread);
+    const int nRow = ReadProfileInt(kProfDBRange);
+    g_bTransferSuccess.store(false);
+
+    TcpState state = TcpState::CreateThread;
+    for (;;) {
+        if (!RunsWithoutConnection(state) && !pThread->IsConnected()) {
+            MonitorPrint("Socket was closed");
+            state = TcpState::Disconnect;
+        }
+        switch (state) {
+            case TcpState::CreateThread:
+                MonitorPrint("Creating Thread.");
+                if (TCP_StartThread(*pThread)) {
+                    MonitorPrint("Creating Thread...Success");
+                    state = TcpState::Connect;
+                } else {
+                    MonitorPrint("Creating Thread...Fail");
+                    state = TcpState::Done;
+                }
+                break;
+
+            case TcpState::Connect:
+                MonitorPrint("Connecting to system.");
+                g_bQueueMode.store(false);
+                if (TCP_Connect(*pThread)) {
+                    MonitorPrint("Connecting to system...Success");
+                    state = TcpState::Negotiate;
+                } else {
+                    MonitorPrint("Connecting to system...Fail");
+                    state = TcpState::StopThread;
+                }
+                break;
+
+            case TcpState::Negotiate:
+                MonitorPrint("Negotiating.");
+                if (TCP_Negotiate(link)) {
+                    MonitorPrint("Negotiating...Success");
+                    state = TcpState::Confirm;
+                } else {
+                    MonitorPrint("Negotiating...Fail");
+                    state = TcpState::Disconnect;
+                }
+                break;
+
+            case TcpState::Confirm: {
+                MonitorPrint("DB information confirming.");
+                bool bMore = false;
+                if (TCP_ConfirmDbBlock(link, bMore)) {
+                    MonitorPrint("DB information confirming...Success");
+                    if (bMore) {
+                        g_bTransferSuccess.store(false);
+                        state = TcpState::SendData;
+                    } else {
+                        state = TcpState::EndService;
+                    }
+                } else {
+                    MonitorPrint("DB confirming...Fail");
+                    g_bTransferSuccess.store(false);
+                    state = TcpState::Disconnect;
+                }
+                break;
+            }
+
+            case TcpState::SendData:
+                MonitorPrint("Sending data.");
+                g_bQueueMode.store(true);
+                if (SocketThread_SendData(*pThread)) {
+                    MonitorPrint("Sending data...Success");
+                    g_bTransferSuccess.store(true);
+                    state = TcpState::Confirm;
+                } else {
+                    MonitorPrint("Sending data...Fail");
+                    g_bTransferSuccess.store(false);
+                    if (!IsUpload()) {
+                        ResetRangeFlag1(nRow);
+                    }
+                    state = TcpState::EndService;
+                }
+                g_bQueueMode.store(false);
+                ClockSleep(kAfterDataStepPause);
+                break;
+
+            case TcpState::EndService:
+                MonitorPrint("Send service end.");
+                TCP_EndService(link, g_bTransferSuccess.load() && IsUpload() && g_nResetCheck.load() == 1);
+                state = TcpState::Disconnect;
+                break;
+
+            case TcpState::Disconnect:
+                MonitorPrint("Disconnecting.");
+                TCP_Disconnect(*pThread);
+                MonitorPrint("Disconnecting...Success");
+                state = TcpState::StopThread;
+                break;
+
+            case TcpState::StopThread:
+                MonitorPrint("Erase up/downloading process.");
+                TCP_StopThread(*pThread);
+                MonitorPrint("Erase up/downloading process...Success");
+                state = TcpState::Done;
+                break;
+
+            case TcpState::Done:
+                pThread.reset();
+                return 1;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sim/SimModels.h"
+#include "sim/SimTcpLine.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ constexpr std::pair<SimFault, const char*> kFaultNames[] = {
     {SimFault::LineLostClose, "line-lost-close"},
     {SimFault::LineLostKillPeer, "line-lost-kill-peer"},
     {SimFault::Echo, "echo"},
+    {SimFault::ConnectRefused, "connect-refused"},
+    {SimFault::NoAnswer, "no-answer"},
+    {SimFault::DataClosedEarly, "data-closed-early"},
+    {SimFault::DataClosedAfterLast, "data-closed-after-last"},
 };
 
 constexpr std::pair<SimStep, const char*> kStepNames[] = {
@@ -73,6 +78,9 @@ std::string ValidateSimConfig(const SimConfig& config) {
     }
     if (config.eLink == SimLinkKind::Serial && !IsValidSimAccessWord(config.strAccessWord)) {
         return "the access word must be six lower-case letters";
+    }
+    if (config.eLink == SimLinkKind::Lan && !IsSimLoopbackAddress(config.strLanAddress)) {
+        return "the LAN address must be an address of 127.0.0.0/8";
     }
     if (config.splitPause.count() < 0 || config.senderStartPause.count() < 0 || config.peerTimeLimit.count() <= 0) {
         return "the pauses and time limits must be positive";

@@ -23,6 +23,11 @@ enum class SimFault {
     LineLostClose,     // part-way through the first data step the line goes: the pty master closes
     LineLostKillPeer,  // part-way through each data step the lrzsz peer is killed
     Echo,              // every byte of the text phase (Enter, the access word) is echoed back
+    // LAN line only (LineLostClose there closes the control connection part-way through the data).
+    ConnectRefused,       // nothing listens on port 5002: every connect is refused
+    NoAnswer,             // port 5002 never answers a connect (its queue is full)
+    DataClosedEarly,      // the fast path's data connection closes half-way through the block
+    DataClosedAfterLast,  // the data connection closes right after the block's last byte
 };
 
 // The steps at which silence can begin, in the order a job meets them.
@@ -37,11 +42,13 @@ enum class SimStep {
     Data,      // START_ACK goes out, but no ZMODEM peer runs
 };
 
-// Where jobs come from. The serial line is a pty whose slave the PC opens as its COM port.
-enum class SimLinkKind { Serial };
+// Where jobs come from. The serial line is a pty whose slave the PC opens as its COM port; the LAN
+// line listens on ports 5002 and 9777 of a loopback address (SimTcpLine.h).
+enum class SimLinkKind { Serial, Lan };
 
 struct SimConfig {
     SimLinkKind eLink = SimLinkKind::Serial;
+    std::string strLanAddress;  // LAN line: the address of 127.0.0.0/8 the system listens on
     int nSystemType = 3;
     std::string strVersion;    // empty: the model's default text
     std::string strImageFile;  // raw database image; empty: pseudo-random content from dwImageSeed

@@ -1,6 +1,7 @@
 #include "sim/SimLine.h"
 
 #include "sim/SimPtyLine.h"
+#include "sim/SimTcpLine.h"
 
 std::unique_ptr<CSimLine> MakeSimLine(const SimConfig& config, std::string& strError) {
     switch (config.eLink) {
@@ -11,6 +12,8 @@ std::unique_ptr<CSimLine> MakeSimLine(const SimConfig& config, std::string& strE
             }
             return pLine;
         }
+        case SimLinkKind::Lan:
+            return MakeSimTcpLine(config, strError);
     }
     strError = "unknown line";
     return nullptr;

@@ -16,7 +16,7 @@ class CSimLine {
 public:
     virtual ~CSimLine() = default;
 
-    // What the PC opens: the pty's slave path.
+    // What the PC opens: the pty's slave path, or the LAN line's IP address.
     virtual std::string Address() const = 0;
     // True when each job begins with Enter, the "PASSWORD: " prompt and the access word.
     virtual bool HasAccessWord() const = 0;

@@ -10,10 +10,14 @@
 
 namespace {
 
+constexpr int kGroupLabelMargin = 24;  // the box's frame and the gap before its label, both sides
+
 template <size_t N>
 wxStaticBoxSizer* MakeRadioGroup(wxWindow* pParent, const char* szLabel, const std::array<const char*, N>& labels,
                                  const std::array<int, N>& ids, std::array<wxRadioButton*, N>& apButtons) {
     auto* pGroup = new wxStaticBoxSizer(wxVERTICAL, pParent, szLabel);
+    // wxGTK does not widen a group box for its label: "Database Up/Down Selection" would be cut.
+    pGroup->SetMinSize(wxSize(pGroup->GetStaticBox()->GetTextExtent(szLabel).x + kGroupLabelMargin, -1));
     for (size_t n = 0; n < N; ++n) {
         apButtons[n] = new wxRadioButton(pGroup->GetStaticBox(), ids[n], labels[n], wxDefaultPosition, wxDefaultSize,
                                          n == 0 ? wxRB_GROUP : 0);

@@ -24,7 +24,9 @@ constexpr int kTimerId = 1;
 
 wxStaticText* AddField(wxWindow* pParent, wxFlexGridSizer* pForm, const char* szLabel, int nId, int nLabelId = -1) {
     pForm->Add(new wxStaticText(pParent, nLabelId, szLabel), 0, wxALIGN_CENTER_VERTICAL);
-    auto* pValue = new wxStaticText(pParent, nId, "", wxDefaultPosition, wxSize(260, -1), wxST_NO_AUTORESIZE);
+    // A long path shows its beginning and its end.
+    auto* pValue = new wxStaticText(pParent, nId, "", wxDefaultPosition, wxSize(260, -1),
+                                    wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
     pForm->Add(pValue, 1, wxEXPAND);
     return pValue;
 }

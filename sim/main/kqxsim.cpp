@@ -1,5 +1,6 @@
 // kqxsim: the simulated telephone system as a program, for the demo. It makes its serial line (a
-// pty), prints "serial <slave path>" on stdout, then serves jobs until SIGINT or SIGTERM, printing one
+// pty) and prints "serial <slave path>" on stdout, or with --lan listens on ports 5002 and 9777 of
+// a loopback address and prints "lan <address>"; then it serves jobs until SIGINT or SIGTERM, printing one
 // line per ended job. The access word and the administrator password come from a file or the
 // environment, never from the command line (which any user can read in the process list), and are
 // never printed.
@@ -32,6 +33,8 @@ void PrintUsage() {
                  "  --version TEXT             version text (default: the model's)\n"
                  "  --image FILE               raw database image (default: pseudo-random content)\n"
                  "  --seed N                   seed of the pseudo-random image (default 1)\n"
+                 "  --lan ADDRESS              a LAN line on ports 5002 and 9777 of ADDRESS (127.x.y.z)\n"
+                 "                             instead of the serial line; it has no access word\n"
                  "  --access-word-file PATH    file holding the six-letter access word\n"
                  "                             (default: the environment variable "
               << kAccessWordVariable
@@ -42,7 +45,8 @@ void PrintUsage() {
               << "; neither: the system has none)\n"
                  "  --fault NAME               none, no-nego-start, wrong-password, refuse-service, silence,\n"
                  "                             foreign-version, garbage, split-bytes, line-lost-close,\n"
-                 "                             line-lost-kill-peer, echo\n"
+                 "                             line-lost-kill-peer, echo; LAN: connect-refused, no-answer,\n"
+                 "                             data-closed-early, data-closed-after-last\n"
                  "  --silent-step STEP         where silence begins: prompt, access, password, service,\n"
                  "                             version, database, start, data (default access)\n"
                  "  --line-lost-after BYTES    data-step bytes before the line goes (default: half the block)\n"
@@ -110,6 +114,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& strError
         std::optional<long> number;
         if (strOption == "--model" && (number = ParseNumber(strValue))) {
             config.nSystemType = static_cast<int>(*number);
+        } else if (strOption == "--lan") {
+            config.eLink = SimLinkKind::Lan;
+            config.strLanAddress = strValue;
         } else if (strOption == "--version") {
             config.strVersion = strValue;
         } else if (strOption == "--image") {
@@ -143,12 +150,14 @@ bool ReadSecrets(Options& options, std::string& strError) {
     if (!strError.empty()) {
         return false;
     }
-    if (!word || !IsValidSimAccessWord(*word)) {
+    // The LAN line has no access word.
+    const bool bNeedsWord = options.config.eLink == SimLinkKind::Serial;
+    if (bNeedsWord && (!word || !IsValidSimAccessWord(*word))) {
         strError = std::string("the access word (a file given by --access-word-file, or ") + kAccessWordVariable +
                    ") must be six lower-case letters";
         return false;
     }
-    options.config.strAccessWord = *word;
+    options.config.strAccessWord = word.value_or("");
     const auto password = ReadSecret(options.strAdminPasswordFile, kAdminPasswordVariable, strError);
     if (!strError.empty()) {
         return false;
@@ -188,9 +197,14 @@ const char* EndText(SimSessionEnd eEnd) {
 }
 
 // One line about an ended job; it names no secret, only whether each check passed.
-std::string Summary(const SimSessionRecord& record) {
+std::string Summary(const SimSessionRecord& record, bool bAccessWordStep) {
     std::ostringstream line;
-    line << "job ended (" << EndText(record.eEnd) << "): access word " << (record.bAccessWordOk ? "right" : "not accepted");
+    line << "job ended (" << EndText(record.eEnd) << "): ";
+    if (bAccessWordStep) {
+        line << "access word " << (record.bAccessWordOk ? "right" : "not accepted");
+    } else {
+        line << "no access word";
+    }
     if (!record.passwordChecks.empty()) {
         line << ", password " << (record.passwordChecks.back().bAccepted ? "accepted" : "refused");
     }
@@ -235,14 +249,14 @@ int main(int argc, char** argv) {
         std::cerr << "kqxsim: " << strError << "\n";
         return 1;
     }
-    std::cout << "serial " << sim.Address() << std::endl;
+    std::cout << (options.config.eLink == SimLinkKind::Lan ? "lan " : "serial ") << sim.Address() << std::endl;
 
     size_t nReported = 0;
     const timespec slice{0, 200 * 1000 * 1000};
     while (sigtimedwait(&stopSignals, nullptr, &slice) < 0) {
         const std::vector<SimSessionRecord> ended = sim.EndedSessions();
         for (; nReported < ended.size(); ++nReported) {
-            std::cout << Summary(ended[nReported]) << std::endl;
+            std::cout << Summary(ended[nReported], options.config.eLink == SimLinkKind::Serial) << std::endl;
         }
         if (!sim.IsServing()) {
             std::cerr << "kqxsim: the line has gone; stopping\n";

@@ -77,9 +77,9 @@ TEST_P(SessionThreadLinkTest, EachLinkRunsItsSessionWhichIsNotAvailableAndTheJob
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SessionThreadLinkTest,
-                         ::testing::Values(LinkCase{CONN_ISDN, "ISDN"}, LinkCase{CONN_TCP, "LAN"},
-                                           LinkCase{CONN_SERIAL, "Serial"}, LinkCase{CONN_MODEM, "Serial"},
-                                           LinkCase{CONN_USB, "USB"}),
+                         // The serial and modem links run the serial session (SerialSessionTest), the
+                         // LAN link the TCP session (tests/e2e/Tcp*).
+                         ::testing::Values(LinkCase{CONN_ISDN, "ISDN"}, LinkCase{CONN_USB, "USB"}),
                          [](const auto& info) { return std::to_string(info.param.nConnectionType); });
 
 TEST_F(SessionThreadTest, UnknownConnectionTypeRunsNoSessionButStillReportsTheEnd) {

@@ -5,6 +5,20 @@
 #include "transfer/ui/FileTransferDlg.h"
 #include "transfer/ui/MessageBox.h"
 
+namespace {
+
+constexpr int kNextBatchDelayMs = 1;
+
+bool IsTransferUpdate(const FrontEndNotification& notification) {
+    return notification.kind == NotificationKind::TransferText || notification.kind == NotificationKind::TransferProgress;
+}
+
+}  // namespace
+
+CWxFrontEnd::CWxFrontEnd() : m_nextBatchTimer(this) {
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Drain(); });
+}
+
 CWxFrontEnd::~CWxFrontEnd() {
     Shutdown();
     CloseTransferWindow();
@@ -20,6 +34,9 @@ bool CWxFrontEnd::Enqueue(Item item) {
         // waits its turn. (Handling the queue here instead would run other threads' requests, with
         // their message boxes, inside whatever the caller is doing.)
         if (!wxThread::IsMain() || !m_queue.empty()) {
+            if (MergeIntoQueued(item)) {
+                return true;
+            }
             m_queue.push_back(std::move(item));
             // Posted under the lock, so that no post can follow Shutdown.
             if (!m_bDrainPosted) {
@@ -68,20 +85,49 @@ void CWxFrontEnd::Shutdown() {
     }
 }
 
+bool CWxFrontEnd::MergeIntoQueued(Item& item) {
+    if (!item.notification || !IsTransferUpdate(*item.notification)) {
+        return false;
+    }
+    // Back to the last item that is not a window update (a request, a monitor line, the window's
+    // opening or closing): the updates after it only set fields, so their order does not matter.
+    for (auto at = m_queue.rbegin(); at != m_queue.rend() && at->notification && IsTransferUpdate(*at->notification);
+         ++at) {
+        FrontEndNotification& queued = *at->notification;
+        if (queued.kind == item.notification->kind && queued.field == item.notification->field) {
+            queued = std::move(*item.notification);
+            return true;
+        }
+    }
+    return false;
+}
+
 void CWxFrontEnd::Drain() {
-    for (;;) {
+    // The items waiting now; what comes meanwhile waits for the loop's next turn.
+    size_t nBatch = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        nBatch = m_queue.size();
+    }
+    for (size_t n = 0; n < nBatch; ++n) {
         Item item;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
             if (m_queue.empty()) {
-                m_bDrainPosted = false;
-                return;
+                break;  // Shutdown dropped them
             }
             item = std::move(m_queue.front());
             m_queue.pop_front();
         }
         Deliver(item);
     }
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_queue.empty()) {
+        m_bDrainPosted = false;
+        return;
+    }
+    // A timer, not CallAfter: posted events are all handled before the loop goes on.
+    m_nextBatchTimer.StartOnce(kNextBatchDelayMs);
 }
 
 void CWxFrontEnd::Deliver(Item& item) {

@@ -5,9 +5,15 @@
 // A message box request blocks its thread until the user has answered. The "File Transferring"
 // window is the front end's own; monitor lines and the end of the session go to the client, the
 // window that follows the job (the progress dialog), and are dropped while there is none.
+//
+// A transfer posts a handful of updates per sub-packet, faster than the window can show them. So
+// that it never starves the GUI thread's event loop (paints, timers, the user's input), the queue is
+// handled one batch per turn of the loop, and a new value of a window field (or of the percent bar)
+// replaces one still waiting: the window shows only the latest, and the queue stays short.
 #pragma once
 
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include <deque>
 #include <future>
@@ -30,7 +36,7 @@ protected:
 
 class CWxFrontEnd final : public CFrontEnd, public wxEvtHandler {
 public:
-    CWxFrontEnd() = default;
+    CWxFrontEnd();
     ~CWxFrontEnd() override;
 
     void Notify(FrontEndNotification notification) override;
@@ -51,6 +57,8 @@ private:
 
     // Returns false after Shutdown.
     bool Enqueue(Item item);
+    // Under m_mutex: folds a transfer window update into a waiting one of the same field.
+    bool MergeIntoQueued(Item& item);
     void Drain();
     void Deliver(Item& item);
     void HandleNotification(FrontEndNotification& notification);
@@ -58,8 +66,9 @@ private:
 
     std::mutex m_mutex;  // guards the three below
     std::deque<Item> m_queue;
-    bool m_bDrainPosted = false;
+    bool m_bDrainPosted = false;  // a drain is due (posted, running, or waiting for the next turn)
     bool m_bShutdown = false;
+    wxTimer m_nextBatchTimer;     // the next batch, once the event loop has had its turn
 
     CFrontEndClient* m_pClient = nullptr;
     CFileTransferDlg* m_pTransferDlg = nullptr;

@@ -1,0 +1,91 @@
+# shellcheck shell=bash
+# What the demo scripts share (sourced by scripts/demo.sh and scripts/demo-headless.sh from the
+# repository's root): the demo's folder, its own build of dbxfer and kqxsim, the simulated system on
+# a loopback address, and the profile of the demo's own that points dbxfer at it.
+#
+# Everything lives under build/demo (TKX_DEMO_DIR to put it elsewhere): cmake/ the build, config/
+# the profile (XDG_CONFIG_HOME of the demo's dbxfer, never the user's), work/ dbxfer's start-up
+# folder (its trace files) and the database file, screenshots/ the headless run's pictures.
+
+demo_dir=${TKX_DEMO_DIR:-$PWD/build/demo}
+demo_build_dir=$demo_dir/cmake
+demo_config=$demo_dir/config
+demo_work=$demo_dir/work
+demo_address=${TKX_DEMO_ADDRESS:-127.0.61.70}
+demo_model=3          # TKX-70
+demo_db_file=$demo_work/tkx70.usr
+demo_sim_log=$demo_dir/kqxsim.log
+demo_sim_pid=
+
+demo_say() { echo "demo: $*"; }
+demo_fail() {
+  echo "demo: $*" >&2
+  exit 1
+}
+
+demo_install() {
+  if [ "${TKX_SKIP_INSTALL:-0}" != 1 ]; then
+    scripts/install-deps.sh
+  fi
+}
+
+# The two programs the demo runs, built in the demo's own build folder (the tests' build type).
+demo_build() {
+  demo_say "building dbxfer and kqxsim in $demo_build_dir"
+  cmake -S . -B "$demo_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTKX_BUILD_GUI=ON >/dev/null
+  cmake --build "$demo_build_dir" --target dbxfer kqxsim -j "$(nproc)" >"$demo_dir/build.log" ||
+    demo_fail "the build failed; see $demo_dir/build.log"
+}
+
+# A fresh profile: TKX-70 over TCP, a download first, to the simulated system's address, into the
+# demo's database file.
+demo_write_profile() {
+  rm -rf "$demo_config"
+  mkdir -p "$demo_config/TKX Applications" "$demo_work"
+  cat >"$demo_config/TKX Applications/DataPorterTKX.ini" <<EOF
+[Information]
+System Type=$demo_model
+Connection Type=1
+UpDown Select=1
+[UserInfoConfiguration]
+DBFileName=$demo_db_file
+[IP_Section]
+IP1=$demo_address
+IPORDER=0
+EOF
+}
+
+# Starts the simulated system on the demo's loopback address (ports 5002 and 9777) with a database
+# for the model, and waits until it listens.
+demo_start_system() {
+  mkdir -p "$demo_work/sim"
+  "$demo_build_dir/sim/kqxsim" --lan "$demo_address" --model "$demo_model" --seed 70 --scratch "$demo_work/sim" \
+    >"$demo_sim_log" 2>&1 &
+  demo_sim_pid=$!
+  local _
+  for _ in $(seq 1 100); do
+    if grep -q "^lan " "$demo_sim_log"; then
+      demo_say "the simulated TKX-70 listens on $demo_address (ports 5002 and 9777); its log: $demo_sim_log"
+      return 0
+    fi
+    if ! kill -0 "$demo_sim_pid" 2>/dev/null; then
+      cat "$demo_sim_log" >&2
+      demo_fail "the simulated system did not start (is $demo_address:5002 in use? set TKX_DEMO_ADDRESS)"
+    fi
+    sleep 0.1
+  done
+  demo_fail "the simulated system did not listen within 10 s; its log: $demo_sim_log"
+}
+
+demo_stop_system() {
+  if [ -n "$demo_sim_pid" ] && kill -0 "$demo_sim_pid" 2>/dev/null; then
+    kill "$demo_sim_pid"
+    wait "$demo_sim_pid" 2>/dev/null || true
+  fi
+  demo_sim_pid=
+}
+
+# Runs dbxfer as the demo's: its own profile, started in the work folder (where its trace goes).
+demo_dbxfer() {
+  (cd "$demo_work" && XDG_CONFIG_HOME="$demo_config" exec "$demo_build_dir/dbtool/dbxfer")
+}

@@ -1,0 +1,426 @@
+// The LAN link's control thread and data socket against a plain loopback peer: the four requests
+// and their answers, the receive path into the session buffer and the queue (no byte lost or
+// doubled, also when the reader lags behind), the send path (nothing sent or changed for a poster
+// that has given up, the unsent tail kept), the close seen from either side, and the end of the
+// thread. Long waits run on a driven clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links/Frames.h"
+#include "links/JobState.h"
+#include "links/TcpThread.h"
+#include "tests/support/TcpTestPeer.h"
+#include "tests/support/FastClock.h"
+#include "tests/support/HeadlessFrontEnd.h"
+#include "tests/support/PollUntil.h"
+#include "tests/support/ScopedGlobals.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+std::vector<uint8_t> PatternBytes(size_t nCount, uint32_t dwSeed) {
+    std::mt19937 random(dwSeed);
+    std::vector<uint8_t> abBytes(nCount);
+    for (uint8_t& byte : abBytes) {
+        byte = static_cast<uint8_t>(random());
+    }
+    return abBytes;
+}
+
+class CRecordingCancelSink final : public CTransferCancelSink {
+public:
+    void OnTransferCancel() override { m_nCancels.fetch_add(1); }
+    int Cancels() const { return m_nCancels.load(); }
+
+private:
+    std::atomic<int> m_nCancels{0};
+};
+
+class TcpThreadTest : public ::testing::Test {
+protected:
+    TcpThreadTest() : m_trace(m_dir.Path().string(), "12311200") {
+        g_abSendBuffer.Reset(20480);
+        g_abRecvBuffer.Reset(32768);
+        g_ReceiveQueue.Reset(kReceiveQueueSize);
+        g_bQueueMode.store(false);
+        g_evTcpSendDone.ResetEvent();
+        g_nRecvPollCount.store(0);
+    }
+    ~TcpThreadTest() override { g_bQueueMode.store(false); }
+
+    // Starts the thread and connects it to the peer as TCP_Connect does, the peer's port aside.
+    bool StartAndConnect(CTcpTestPeer& peer) {
+        if (!TCP_StartThread(m_thread)) {
+            return false;
+        }
+        m_thread.SetServer(peer.Host(), peer.Port());
+        if (!TCP_PostAndWait(m_thread, WM_TCP_CONNECT)) {
+            return false;
+        }
+        m_thread.SetBuffers(g_abSendBuffer, g_abRecvBuffer);
+        return peer.Accept();
+    }
+
+    std::string TraceText() const {
+        std::ifstream file(TraceFilePath());
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    bool HasMonitorLine(const std::string& strLine) const {
+        const std::vector<std::string> lines = m_frontEnd.MonitorLines();
+        return std::find(lines.begin(), lines.end(), strLine) != lines.end();
+    }
+
+    // Reads through TCP_ReadData until nCount bytes came (pieces of varying size), or a read fails.
+    std::vector<uint8_t> ReadAll(size_t nCount) {
+        std::vector<uint8_t> abGot;
+        std::mt19937 random(7);
+        std::vector<uint8_t> abPiece(5000);
+        while (abGot.size() < nCount) {
+            const int nWant = 1 + static_cast<int>(random() % abPiece.size());
+            const int n = TCP_ReadData(m_thread, abPiece.data(), nWant);
+            if (n < 0) {
+                break;
+            }
+            abGot.insert(abGot.end(), abPiece.begin(), abPiece.begin() + n);
+        }
+        return abGot;
+    }
+
+    CTempDir m_dir;
+    CScopedTraceLocation m_trace;
+    CHeadlessFrontEnd m_frontEnd;
+    CTCPThread m_thread;
+};
+
+// ---- Receiving ----------------------------------------------------------------------------------
+
+// More bytes than the session buffer (packet phase) or the queue (queue mode) holds arrive while
+// the reader waits: the thread stops taking bytes in when the room is used up and goes on when the
+// reader makes room, so every byte reaches the reader once, in order.
+class TcpThreadReceivePathTest : public TcpThreadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TcpThreadReceivePathTest, ALaggingReaderGetsEveryByteOnceInOrder) {
+    const bool bQueueMode = GetParam();
+    g_bQueueMode.store(bQueueMode);
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+
+    const std::vector<uint8_t> abSent = PatternBytes(150000, 11);
+    std::thread sender([&] { peer.Send(abSent); });
+    // The room fills up before the reader takes anything.
+    ASSERT_TRUE(PollUntil([&] {
+        return bQueueMode ? g_ReceiveQueue.GetFreeSpace() == 0 : g_abRecvBuffer.Count() == g_abRecvBuffer.Size();
+    }));
+    const std::vector<uint8_t> abGot = ReadAll(abSent.size());
+    sender.join();
+
+    EXPECT_EQ(abGot.size(), abSent.size());
+    EXPECT_TRUE(abGot == abSent);
+    EXPECT_NE(TraceText().find("TCP s/w buffer full, remaining = 0"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(PacketPhaseAndQueueMode, TcpThreadReceivePathTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("QueueMode") : std::string("PacketPhase");
+                         });
+
+TEST_F(TcpThreadTest, AReceiveRequestFindingBytesIsAnsweredAtOnce) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    ASSERT_TRUE(peer.Send({0x02, 0x10, 0x10, 0x03}));
+    ASSERT_TRUE(PollUntil([] { return g_abRecvBuffer.Count() == 4; }));
+
+    const auto tStart = std::chrono::steady_clock::now();
+    EXPECT_TRUE(TCP_PostAndWait(m_thread, WM_TCP_RECEIVE));
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, kTcpReceivePollInterval);
+    EXPECT_EQ(g_nRecvPollCount.load(), 0);
+    EXPECT_NE(TraceText().find("Socket-Received[+4=4]: 02 10 10 03"), std::string::npos);
+}
+
+TEST_F(TcpThreadTest, AReceiveRequestWithNothingArrivingFailsAfterTwentyOnePolls) {
+    CFastClock clock;
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+
+    const Clock::TimePoint tStart = clock.Now();
+    EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_RECEIVE));
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(clock.Now() - tStart);
+    // 21 poll intervals of 50 ms, answered well inside the poster's 6000 ms.
+    EXPECT_GE(elapsed, kTcpReceivePollInterval * 21);
+    EXPECT_LT(elapsed, milliseconds(1500));
+    EXPECT_EQ(g_nRecvPollCount.load(), 0);
+}
+
+TEST_F(TcpThreadTest, BytesArrivingDuringTheRequestsPollingAnswerIt) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    std::thread late([&] {
+        std::this_thread::sleep_for(milliseconds(200));
+        peer.Send({0x41});
+    });
+    EXPECT_TRUE(TCP_PostAndWait(m_thread, WM_TCP_RECEIVE));
+    late.join();
+    uint8_t byGot = 0;
+    EXPECT_EQ(TCP_ReadData(m_thread, &byGot, 1), 1);
+    EXPECT_EQ(byGot, 0x41);
+}
+
+// ---- Sending ------------------------------------------------------------------------------------
+
+TEST_F(TcpThreadTest, ASendWritesThePendingBytesAndEmptiesTheBuffer) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    g_abAdminPassword.Set(AdminPassword{'9', '8', '7', '6'});
+    const std::vector<uint8_t> frame = BuildPasswordReq(g_abAdminPassword.Get());
+    ASSERT_TRUE(AppendSendBuffer(frame));
+
+    ASSERT_TRUE(TCP_WriteData(m_thread));
+    EXPECT_EQ(peer.Receive(frame.size()), frame);
+    EXPECT_EQ(g_abSendBuffer.Count(), 0);
+    EXPECT_TRUE(g_evTcpSendDone.IsSet());
+    // The dump of a short send leaves the password out.
+    const std::string strTrace = TraceText();
+    EXPECT_NE(strTrace.find("RAWWriteData[9/9]: 02 10 18 04 ** ** ** ** 03"), std::string::npos);
+    EXPECT_EQ(strTrace.find("39 38 37 36"), std::string::npos);
+    g_abAdminPassword.Set(AdminPassword{});
+}
+
+struct ClosedSendCase {
+    bool bCancelOnClose;
+    int nCancels;
+};
+
+class TcpThreadClosedSendTest : public TcpThreadTest, public ::testing::WithParamInterface<ClosedSendCase> {};
+
+TEST_P(TcpThreadClosedSendTest, ASendOnAClosedSocketFailsAndCancelsTheTransferWhenAsked) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    auto pSink = std::make_shared<CRecordingCancelSink>();
+    m_thread.SetTransferDlg(pSink);
+    m_thread.SetCancelOnClose(GetParam().bCancelOnClose);
+    peer.CloseConnection();
+    ASSERT_TRUE(PollUntil([&] { return !m_thread.IsConnected(); }));
+
+    const uint8_t abByte[1] = {0x18};
+    ASSERT_TRUE(AppendSendBuffer(abByte, 1));
+    EXPECT_FALSE(TCP_WriteData(m_thread));
+    EXPECT_TRUE(HasMonitorLine("Socket has been closed"));
+    EXPECT_EQ(pSink->Cancels(), GetParam().nCancels);
+    EXPECT_FALSE(g_evTcpSendDone.IsSet());
+}
+
+INSTANTIATE_TEST_SUITE_P(CancelOnClose, TcpThreadClosedSendTest,
+                         ::testing::Values(ClosedSendCase{true, 1}, ClosedSendCase{false, 0}));
+
+TEST_F(TcpThreadTest, ASendWhosePosterHasGivenUpSendsAndChangesNothing) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    const uint8_t abBytes[3] = {1, 2, 3};
+    ASSERT_TRUE(AppendSendBuffer(abBytes, 3));
+
+    // A pair whose poster gave up before the thread came to the request.
+    auto pPair = std::make_shared<CTcpEventPair>(ClockNow());
+    EXPECT_FALSE(pPair->Wait());
+    m_thread.PostThreadMessage(WM_TCP_SEND, pPair);
+
+    EXPECT_TRUE(peer.Receive(3, milliseconds(300)).empty());
+    EXPECT_EQ(g_abSendBuffer.Count(), 3);
+    EXPECT_FALSE(g_evTcpSendDone.IsSet());
+}
+
+// A peer that stops reading makes a send block: the thread stops it before its poster gives up,
+// so the poster sees the failure and the buffer keeps exactly the bytes that did not go. Once the
+// peer reads again, the next send delivers that tail: the peer gets every byte once.
+TEST_F(TcpThreadTest, ABlockedSendKeepsItsUnsentTailForTheNextSend) {
+    CFastClock clock;
+    CTcpTestPeer peer("127.0.0.1", 0, 4, 4096);
+    ASSERT_TRUE(StartAndConnect(peer));
+
+    std::vector<uint8_t> abAppended;
+    bool bBlocked = false;
+    for (int nWrite = 0; nWrite < 2000 && !bBlocked; ++nWrite) {
+        const std::vector<uint8_t> abPiece = PatternBytes(10000, static_cast<uint32_t>(nWrite));
+        ASSERT_EQ(g_abSendBuffer.Count(), 0);
+        ASSERT_TRUE(AppendSendBuffer(abPiece.data(), static_cast<int>(abPiece.size())));
+        abAppended.insert(abAppended.end(), abPiece.begin(), abPiece.end());
+        const Clock::TimePoint tPosted = clock.Now();
+        bBlocked = !TCP_WriteData(m_thread);
+        if (bBlocked) {
+            // Answered by the thread, not by the poster's own time-out.
+            EXPECT_LT(clock.Now() - tPosted, kTcpRequestWait);
+        }
+    }
+    ASSERT_TRUE(bBlocked);
+    const int nTail = g_abSendBuffer.Count();
+    EXPECT_GT(nTail, 0);
+    EXPECT_FALSE(m_thread.IsBlocking());
+
+    std::vector<uint8_t> abReceived;
+    std::thread reader([&] { abReceived = peer.Receive(abAppended.size(), std::chrono::seconds(20)); });
+    EXPECT_TRUE(TCP_WriteData(m_thread));
+    reader.join();
+    EXPECT_EQ(g_abSendBuffer.Count(), 0);
+    EXPECT_EQ(abReceived.size(), abAppended.size());
+    EXPECT_TRUE(abReceived == abAppended);
+}
+
+// ---- Connecting and closing ---------------------------------------------------------------------
+
+struct PeerCloseCase {
+    const char* szName;
+    bool bReset;
+    const char* szExtraLine;  // nullptr: none
+};
+
+class TcpThreadPeerCloseTest : public TcpThreadTest, public ::testing::WithParamInterface<PeerCloseCase> {};
+
+TEST_P(TcpThreadPeerCloseTest, APeerThatClosesIsSeenAsAClosedControlSocket) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    ASSERT_TRUE(m_thread.IsConnected());
+    EXPECT_TRUE(HasMonitorLine("In OnConnect.."));
+
+    peer.CloseConnection(GetParam().bReset);
+    ASSERT_TRUE(PollUntil([&] { return !m_thread.IsConnected(); }));
+    const char* szLastLine = GetParam().szExtraLine != nullptr ? GetParam().szExtraLine : "\nSocket Closed...";
+    EXPECT_TRUE(PollUntil([&] { return HasMonitorLine(szLastLine); }));
+    EXPECT_TRUE(HasMonitorLine("\nSocket Closed..."));
+    // A receive request on the closed socket fails without polling.
+    EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_RECEIVE));
+    EXPECT_TRUE(TCP_Disconnect(m_thread));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, TcpThreadPeerCloseTest,
+                         ::testing::Values(PeerCloseCase{"Orderly", false, nullptr},
+                                           PeerCloseCase{"Reset", true, "WSAECONNRESET"}),
+                         [](const ::testing::TestParamInfo<PeerCloseCase>& info) { return info.param.szName; });
+
+TEST_F(TcpThreadTest, TcpConnectReachesPort5002OfTheDestinationAndHandsOverTheBuffers) {
+    const std::string strHost = FreshLoopbackAddress();
+    CTcpTestPeer peer(strHost, SYSTEM_TCP_PORT);
+    ASSERT_TRUE(peer.IsListening());
+    g_strDestination.Set(strHost);
+    ASSERT_TRUE(TCP_StartThread(m_thread));
+
+    ASSERT_TRUE(TCP_Connect(m_thread));
+    EXPECT_TRUE(HasMonitorLine("IP : " + strHost));
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(peer.Send({0x55, 0x66}));
+    uint8_t abGot[2] = {};
+    EXPECT_EQ(TCP_ReadData(m_thread, abGot, 2), 2);
+    EXPECT_EQ(abGot[0], 0x55);
+    EXPECT_EQ(abGot[1], 0x66);
+    // Connected already: answered success at once.
+    EXPECT_TRUE(TCP_PostAndWait(m_thread, WM_TCP_CONNECT));
+}
+
+TEST_F(TcpThreadTest, ARefusedConnectFailsAtOnce) {
+    CTcpTestPeer peer;
+    const int nPort = peer.Port();
+    peer.CloseListener();
+    ASSERT_TRUE(TCP_StartThread(m_thread));
+    m_thread.SetServer("127.0.0.1", nPort);
+
+    const auto tStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_CONNECT));
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(1));
+    EXPECT_FALSE(m_thread.IsConnected());
+    EXPECT_NE(TraceText().find("Connection refused"), std::string::npos);
+}
+
+// A listener whose queue is full never answers the handshake: the connect is given up after the
+// poster's 6000 ms, and stopping the thread ends whatever still blocks.
+TEST_F(TcpThreadTest, AConnectThatIsNeverAnsweredFailsAfterTheWaitAndTheThreadStops) {
+    CFastClock clock;
+    CTcpTestPeer peer("127.0.0.1", 0, 0);
+    ASSERT_TRUE(peer.FillBacklog());
+    ASSERT_TRUE(TCP_StartThread(m_thread));
+    m_thread.SetServer(peer.Host(), peer.Port());
+
+    const Clock::TimePoint tStart = clock.Now();
+    EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_CONNECT));
+    EXPECT_GE(clock.Now() - tStart, kTcpRequestWait);
+    EXPECT_TRUE(TCP_StopThread(m_thread));
+    EXPECT_TRUE(m_thread.HasEnded());
+}
+
+TEST_F(TcpThreadTest, StopThreadEndsTheThreadAndAnswersWhatIsLeft) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    EXPECT_TRUE(TCP_Disconnect(m_thread));
+    EXPECT_FALSE(m_thread.IsConnected());
+    EXPECT_TRUE(TCP_StopThread(m_thread));
+    EXPECT_TRUE(m_thread.HasEnded());
+    // A request posted to an ended thread goes unanswered: the poster gives up.
+    CFastClock clock;
+    EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_RECEIVE));
+}
+
+TEST_F(TcpThreadTest, AHostTextIsCutTo255Characters) {
+    m_thread.SetServer(std::string(300, '1'), SYSTEM_TCP_PORT);
+    EXPECT_EQ(m_thread.GetHost(), std::string(255, '1'));
+    EXPECT_EQ(m_thread.GetPort(), SYSTEM_TCP_PORT);
+}
+
+// ---- The data socket ----------------------------------------------------------------------------
+
+TEST_F(TcpThreadTest, DataSocketConnectsSendsAndReceives) {
+    CTcpTestPeer peer;
+    DATASocket data;
+    ASSERT_TRUE(data.ConnectServer("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    EXPECT_TRUE(data.IsConnected());
+
+    const std::vector<uint8_t> abOut = PatternBytes(70000, 3);
+    EXPECT_TRUE(data.Send(abOut.data(), static_cast<int>(abOut.size()), milliseconds(5000)).Ok());
+    EXPECT_EQ(peer.Receive(abOut.size()), abOut);
+
+    ASSERT_TRUE(peer.Send({9, 8, 7}));
+    uint8_t abIn[16] = {};
+    const SocketResult result = data.Receive(abIn, sizeof abIn, milliseconds(5000));
+    ASSERT_TRUE(result.Ok());
+    EXPECT_EQ(result.nBytes, 3);
+    EXPECT_TRUE(data.ShutDown());
+    EXPECT_FALSE(data.IsConnected());
+    EXPECT_TRUE(HasMonitorLine("DATASocket ShutDown..."));
+}
+
+TEST_F(TcpThreadTest, DataSocketRefusesWhatItCannotReach) {
+    CTcpTestPeer closed;
+    const int nPort = closed.Port();
+    closed.CloseListener();
+    DATASocket data;
+    EXPECT_FALSE(data.ConnectServer("127.0.0.1", nPort));
+    EXPECT_FALSE(data.IsConnected());
+    EXPECT_FALSE(data.ConnectServer(std::string(100, '1'), nPort));
+    EXPECT_FALSE(data.ConnectServer("not an address", nPort));
+}
+
+TEST_F(TcpThreadTest, DataSocketOnCloseTellsTheUserOnce) {
+    CTcpTestPeer peer;
+    DATASocket data;
+    ASSERT_TRUE(data.ConnectServer("127.0.0.1", peer.Port()));
+    data.OnClose(0);
+    data.OnClose(0);
+    const std::vector<MessageBoxRequest> boxes = m_frontEnd.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].strText, "RVT Client Program is terminated. The TCP connection is closed!");
+    EXPECT_FALSE(data.IsConnected());
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Cancel from the transfer view, time-outs under a driven clock, and the runner's own outcomes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "links/JobState.h"
+#include "links/Numbering.h"
+#include "tests/transfer/ScriptedFixture.h"
+#include "tests/transfer/ScriptedReceiver.h"
+#include "transfer/ZmodemDefs.h"
+#include "transfer/ZmodemSession.h"
+
+namespace {
+
+// Runs a transfer on a thread of its own while the test drives a clock that moves only when told.
+class DrivenClockTest : public ScriptedTest {
+protected:
+    void SetUp() override {
+        ScriptedTest::SetUp();
+        SetClock(&m_drivenClock);
+        MakeDatabaseFile(100, 5000, 6000);
+    }
+
+    void Start(CScriptedLink& link, TransferDirection direction, uint16_t wLinkCode = LINK_SERIAL) {
+        m_runner = std::thread([this, &link, direction, wLinkCode] {
+            m_nResult.store(Run(link, direction, m_result, wLinkCode));
+            m_bDone.store(true);
+        });
+    }
+
+    // Lets clock time pass in 5 ms steps while the worker waits, until it has waited nMs or ended.
+    void Pass(int nMs) {
+        for (int nPassed = 0; nPassed < nMs && !m_bDone.load();) {
+            if (m_drivenClock.Waiters() > 0) {
+                m_drivenClock.Advance(Milliseconds(5));
+                nPassed += 5;
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    int Finish() {
+        while (!m_bDone.load()) {
+            Pass(5);
+        }
+        m_runner.join();
+        return m_nResult.load();
+    }
+
+    std::shared_ptr<CTransferCancelSink> SinkOnceOpen() {
+        for (;;) {
+            if (auto pSink = LastCancelSink(m_frontEnd)) {
+                return pSink;
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    std::vector<int> CancelRuns(const CScriptedLink& link) const {
+        std::vector<int> runs;
+        for (const PeerFrame& frame : link.Frames()) {
+            if (frame.kind == PeerFrame::Kind::Cancel) {
+                runs.push_back(frame.nCanCount);
+            }
+        }
+        return runs;
+    }
+
+    ManualClock m_drivenClock{false};
+    std::thread m_runner;
+    std::atomic<bool> m_bDone{false};
+    std::atomic<int> m_nResult{1};
+    ZmodemResult m_result;
+};
+
+TEST_F(DrivenClockTest, CancelDuringReceiveSendsZabortAndTenCan) {
+    CScriptedLink link;  // a sender that never starts
+    Start(link, TransferDirection::Receive);
+    const auto pSink = SinkOnceOpen();
+    Pass(1000);
+    pSink->OnTransferCancel();
+    EXPECT_EQ(Finish(), -4);
+    EXPECT_EQ(link.Headers(ZABORT).size(), 1u);
+    EXPECT_EQ(CancelRuns(link), std::vector<int>{10});
+    EXPECT_TRUE(ShowedStatus("  Send ZABORT..."));
+    // The worker has ended: a late cancel does nothing.
+    pSink->OnTransferCancel();
+    EXPECT_EQ(CancelRuns(link), std::vector<int>{10});
+}
+
+TEST_F(DrivenClockTest, CancelDuringSendSendsZcanTwiceAndTenCan) {
+    CScriptedLink link;  // a receiver that never answers
+    Start(link, TransferDirection::Send);
+    const auto pSink = SinkOnceOpen();
+    Pass(1000);
+    pSink->OnTransferCancel();
+    EXPECT_EQ(Finish(), -4);
+    EXPECT_EQ(link.Headers(ZRQINIT).size(), 1u);
+    EXPECT_EQ(CancelRuns(link), (std::vector<int>{5, 5, 10}));
+    EXPECT_EQ(CountStatus("  Send ZCAN..."), 2);
+}
+
+TEST_F(DrivenClockTest, CancelInTheEndlessFinalWaitIsNeverASuccess) {
+    // The data went through, but the receiver never sends its final ZRINIT: the sender waits
+    // without a limit until the user cancels, and the transfer then fails.
+    CScriptedLink link;
+    ReceiverFaults faults;
+    faults.bNoFinalZrinit = true;
+    CScriptedReceiver receiver(faults);
+    receiver.Attach(link);
+    Start(link, TransferDirection::Send);
+    const auto pSink = SinkOnceOpen();
+    Pass(60000);
+    EXPECT_FALSE(m_bDone.load());
+    EXPECT_EQ(receiver.Received().size(), 5000u);
+    pSink->OnTransferCancel();
+    EXPECT_EQ(Finish(), -4);
+    EXPECT_EQ(CancelRuns(link), (std::vector<int>{5, 5, 10}));
+}
+
+TEST_F(DrivenClockTest, CancelWithTheModemCallDownEndsAsLinkLost) {
+    CScriptedLink link;
+    Start(link, TransferDirection::Receive, LINK_MODEM);
+    const auto pSink = SinkOnceOpen();
+    Pass(100);
+    link.SetLost(true);
+    pSink->OnTransferCancel();
+    EXPECT_EQ(Finish(), -3);
+    EXPECT_TRUE(ShowedStatus("  Disconnected"));
+    EXPECT_TRUE(CancelRuns(link).empty());
+}
+
+// With a clock that jumps over every wait.
+using TimeoutTest = ScriptedTest;
+
+TEST_F(TimeoutTest, TimedByteReadGivesUpAfterItsPolls) {
+    // 700 polls 5 ms apart on serial links (3.5 s), 4 on a link that says so.
+    for (const int nPolls : {700, 4}) {
+        CScriptedLink link;
+        link.SetBytePolls(nPolls);
+        CZmodemSession session(link, LINK_SERIAL, CZmodemSession::kModeReceive, "x");
+        const Clock::TimePoint start = m_clock.Now();
+        EXPECT_EQ(session.ReadByteWithTimeout(), -1);
+        EXPECT_EQ(std::chrono::duration_cast<Milliseconds>(m_clock.Now() - start).count(), nPolls * 5);
+        link.Send({0x42});
+        EXPECT_EQ(session.ReadByteWithTimeout(), 0x42);
+    }
+}
+
+TEST_F(TimeoutTest, ElevenTimeOutsWaitingForZrqinitEndWithMinusFour) {
+    MakeDatabaseFile(100, 5000, 6000);
+    CScriptedLink link;
+    const Clock::TimePoint start = m_clock.Now();
+    ZmodemResult result;
+    EXPECT_EQ(Run(link, TransferDirection::Receive, result), -4);
+    EXPECT_EQ(CountStatus("  ZRINIT Timeout[10]:"), 1);
+    EXPECT_EQ(result.nErrors, 11);
+    EXPECT_GE(std::chrono::duration_cast<Milliseconds>(m_clock.Now() - start).count(), 11 * 3500);
+    EXPECT_TRUE(link.Written().empty());  // nothing is sent while waiting
+}
+
+TEST_F(TimeoutTest, RunnerWithoutALinkFailsAndSaysWhy) {
+    MakeDatabaseFile(100, 5000, 6000);
+    ZmodemResult result;
+    EXPECT_EQ(RunZmodemSend(TransferLinkHandle{}, m_dbFile.string(), LINK_SERIAL, result), -4);
+    EXPECT_EQ(result.nResult, -4);
+    EXPECT_TRUE(ShowedStatus("Error in Initializing..."));
+    ASSERT_EQ(m_frontEnd.MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_frontEnd.MessageBoxes()[0].strText, "idComDev -- NULL");
+    // LAN and USB bring their links with their own sessions.
+    EXPECT_EQ(MakeTransferLink(LINK_LAN, TransferLinkHandle{}), nullptr);
+    EXPECT_EQ(MakeTransferLink(LINK_USB, TransferLinkHandle{}), nullptr);
+    const auto pIsdn = MakeTransferLink(LINK_ISDN, TransferLinkHandle{});
+    ASSERT_NE(pIsdn, nullptr);
+    uint8_t abByte[1] = {0};
+    EXPECT_EQ(pIsdn->Write(abByte, 1), 0);
+    EXPECT_EQ(pIsdn->Read(abByte, 1), 0);
+    EXPECT_EQ(pIsdn->PendingInput(), 0);
+}
+
+TEST_F(TimeoutTest, TheViewOpensShowsTheTransferAndCloses) {
+    MakeDatabaseFile(100, 5000, 6000);
+    CScriptedLink link;
+    CScriptedReceiver receiver(ReceiverFaults{});
+    receiver.Attach(link);
+    ZmodemResult result;
+    EXPECT_EQ(Run(link, TransferDirection::Send, result), 0);
+    const std::vector<FrontEndNotification> notifications = m_frontEnd.Notifications();
+    ASSERT_GE(notifications.size(), 2u);
+    EXPECT_EQ(notifications.front().kind, NotificationKind::TransferOpen);
+    EXPECT_EQ(notifications.front().nTotal, 5000u);
+    EXPECT_NE(notifications.front().pCancelSink, nullptr);
+    EXPECT_EQ(notifications.back().kind, NotificationKind::TransferClose);
+    EXPECT_EQ(TransferTexts(m_frontEnd, TransferField::Protocol),
+              (std::vector<std::string>{"Send ZMODEM32", "DB Uploading through SERIAL Port"}));
+    EXPECT_EQ(TransferTexts(m_frontEnd, TransferField::FileSize).front(), "5000 bytes");
+    EXPECT_EQ(TransferTexts(m_frontEnd, TransferField::Transmitted).back(), "5000 bytes");
+    uint64_t nLast = 0;
+    for (const FrontEndNotification& notification : notifications) {
+        if (notification.kind == NotificationKind::TransferProgress) {
+            EXPECT_EQ(notification.nTotal, 5000u);
+            nLast = notification.nCurrent;
+        }
+    }
+    EXPECT_EQ(nLast, 5000u);
+    EXPECT_EQ(g_dwCurrentBytes.load(), 5000u);
+}
+
+}  // namespace

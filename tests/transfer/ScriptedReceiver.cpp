@@ -1,0 +1,101 @@
+#include "tests/transfer/ScriptedReceiver.h"
+
+namespace {
+enum : int { kZrqinit = 0, kZrinit = 1, kZsinit = 2, kZack = 3, kZfile = 4, kZskip = 5, kZabort = 7, kZfin = 8, kZrpos = 9, kZdata = 10, kZeof = 11 };
+}
+
+void CScriptedReceiver::Attach(CScriptedLink& link) {
+    link.SetScript([this](const PeerFrame& frame) { return Answer(frame); });
+}
+
+PeerBytes CScriptedReceiver::DataSubPacket(const PeerFrame& frame) {
+    const int nIndex = m_nSubPackets++;
+    if (!m_bTaking) {
+        return {};
+    }
+    if (nIndex == m_faults.nRejectSubPacket && !m_bRejected) {
+        m_bRejected = true;
+        m_bTaking = false;
+        return peer::HexHeader(kZrpos, static_cast<uint32_t>(m_received.size()));
+    }
+    if (!frame.bCrcOk) {
+        m_bTaking = false;
+        return peer::HexHeader(kZrpos, static_cast<uint32_t>(m_received.size()));
+    }
+    m_received.insert(m_received.end(), frame.data.begin(), frame.data.end());
+    if (frame.nEnd == 'h' || frame.nEnd == 'k') {
+        m_bTaking = false;
+    }
+    if (frame.nEnd == 'j') {
+        const int nZcrcq = m_nZcrcqs++;
+        if (m_faults.bAbortAtZcrcq) {
+            return peer::HexHeader(kZabort, 0);
+        }
+        if (m_faults.bSilentFromZcrcq) {
+            m_bSilent = true;
+            return {};
+        }
+        if (nZcrcq == m_faults.nIgnoreZcrcq) {
+            return {};
+        }
+    }
+    if (frame.nEnd == 'j' || frame.nEnd == 'k') {
+        return peer::HexHeader(kZack, static_cast<uint32_t>(m_received.size()));
+    }
+    return {};
+}
+
+PeerBytes CScriptedReceiver::Answer(const PeerFrame& frame) {
+    if (m_faults.bSilent || m_bSilent) {
+        return {};
+    }
+    if (frame.kind == PeerFrame::Kind::SubPacket) {
+        const Expect expect = m_expect;
+        if (expect == Expect::Attention) {
+            m_expect = Expect::None;
+            m_attention = frame.data;
+            return frame.bCrcOk ? peer::HexHeader(kZack, 0) : PeerBytes{};
+        }
+        if (expect == Expect::FileInfo) {
+            m_expect = Expect::None;
+            m_fileInfo = frame.data;
+            m_bTaking = false;
+            return peer::HexHeader(kZrpos, 0);
+        }
+        return DataSubPacket(frame);
+    }
+    if (frame.kind != PeerFrame::Kind::HexHeader && frame.kind != PeerFrame::Kind::BinaryHeader) {
+        return {};
+    }
+    const uint8_t abFlags[4] = {0, 0, 0, m_faults.nZrinitFlags};
+    switch (frame.nType) {
+        case kZrqinit:
+            return peer::HexHeaderBytes(kZrinit, abFlags);
+        case kZsinit:
+            if (m_faults.bAbortZsinit) {
+                return peer::HexHeader(kZabort, 0);
+            }
+            m_expect = Expect::Attention;
+            return {};
+        case kZfile:
+            m_expect = Expect::FileInfo;
+            return {};
+        case kZdata:
+            if (frame.Position() != m_received.size()) {
+                m_bTaking = false;
+                return peer::HexHeader(kZrpos, static_cast<uint32_t>(m_received.size()));
+            }
+            m_bTaking = true;
+            return {};
+        case kZeof:
+            if (frame.Position() != m_received.size() || m_faults.bNoFinalZrinit) {
+                return {};
+            }
+            return m_faults.bSkipFile ? peer::HexHeader(kZskip, 0) : peer::HexHeaderBytes(kZrinit, abFlags);
+        case kZfin:
+            m_bGotZfin = true;
+            return peer::HexHeader(kZfin, 0);
+        default:
+            return {};
+    }
+}

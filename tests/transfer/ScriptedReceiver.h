@@ -1,0 +1,51 @@
+// A scripted ZMODEM receiver (the system's side of an upload) with faults to order. It keeps what
+// it takes by position, answers a ZDATA at another position than its own with ZRPOS, and acknowledges
+// ZCRCQ and ZCRCW sub-packets, as a careful receiver does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tests/transfer/ScriptedPeer.h"
+
+struct ReceiverFaults {
+    uint8_t nZrinitFlags = 0x23;  // ZF0 of its ZRINIT (0x63 asks for every control character escaped)
+    bool bSilent = false;          // never answers anything
+    bool bAbortZsinit = false;     // answers ZSINIT with ZABORT
+    int nRejectSubPacket = -1;     // takes the n-th data sub-packet (from 0) as damaged: ZRPOS, once
+    int nIgnoreZcrcq = -1;         // leaves the n-th ZCRCQ (from 0) unanswered
+    bool bSilentFromZcrcq = false; // from the first ZCRCQ on answers nothing
+    bool bAbortAtZcrcq = false;    // answers the first ZCRCQ with ZABORT
+    bool bSkipFile = false;        // answers the ZEOF with ZSKIP instead of ZRINIT
+    bool bNoFinalZrinit = false;   // leaves the ZEOF unanswered
+};
+
+class CScriptedReceiver {
+public:
+    explicit CScriptedReceiver(ReceiverFaults faults) : m_faults(faults) {}
+
+    void Attach(CScriptedLink& link);
+
+    const PeerBytes& Received() const { return m_received; }
+    const PeerBytes& FileInfo() const { return m_fileInfo; }
+    const PeerBytes& Attention() const { return m_attention; }
+    int Zcrcqs() const { return m_nZcrcqs; }
+    int SubPackets() const { return m_nSubPackets; }
+    bool GotZfin() const { return m_bGotZfin; }
+
+private:
+    PeerBytes Answer(const PeerFrame& frame);
+    PeerBytes DataSubPacket(const PeerFrame& frame);
+
+    ReceiverFaults m_faults;
+    enum class Expect { None, Attention, FileInfo, Data } m_expect = Expect::None;
+    PeerBytes m_received;
+    PeerBytes m_fileInfo;
+    PeerBytes m_attention;
+    bool m_bTaking = false;  // data at the own position is being taken
+    bool m_bRejected = false;
+    bool m_bSilent = false;
+    bool m_bGotZfin = false;
+    int m_nZcrcqs = 0;
+    int m_nSubPackets = 0;
+};

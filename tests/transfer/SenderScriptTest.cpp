@@ -1,0 +1,224 @@
+// Our sender against a scripted receiver: the handshake byte for byte, the pacing on the wire,
+// recovery after a ZRPOS or a lost ZACK, and the ways a transfer must fail.
+#include <gtest/gtest.h>
+
+#include "tests/transfer/ScriptedFixture.h"
+#include "tests/transfer/ScriptedReceiver.h"
+#include "transfer/ZmodemDefs.h"
+
+namespace {
+
+constexpr uint32_t kOffset = 176 + 64;
+constexpr uint32_t kSize = 60 * 1024 + 321;  // 60 full sub-packets and a short last one
+
+class SenderScriptTest : public ScriptedTest {
+protected:
+    void SetUp() override {
+        ScriptedTest::SetUp();
+        MakeDatabaseFile(kOffset, kSize, kOffset + kSize + 500);
+    }
+
+    int Send(const ReceiverFaults& faults, ZmodemResult& result) {
+        m_pReceiver = std::make_unique<CScriptedReceiver>(faults);
+        m_pReceiver->Attach(m_link);
+        return Run(m_link, TransferDirection::Send, result);
+    }
+
+    // The data sub-packets' ends, in the order sent.
+    std::string DataEnds() const {
+        std::string ends;
+        bool bInData = false;
+        for (const PeerFrame& frame : m_link.Frames()) {
+            if (frame.kind == PeerFrame::Kind::BinaryHeader) {
+                bInData = frame.nType == ZDATA;
+            } else if (frame.kind == PeerFrame::Kind::SubPacket && bInData) {
+                ends.push_back(static_cast<char>(frame.nEnd));
+            }
+        }
+        return ends;
+    }
+
+    CScriptedLink m_link;
+    std::unique_ptr<CScriptedReceiver> m_pReceiver;
+};
+
+TEST_F(SenderScriptTest, SendsTheBlockWithTheExactHandshake) {
+    ZmodemResult result;
+    EXPECT_EQ(Send({}, result), 0);
+    EXPECT_TRUE(m_pReceiver->Received() == BlockOf(m_original));
+    EXPECT_TRUE(m_pReceiver->GotZfin());
+    EXPECT_EQ(result.dwBytes, kSize);
+
+    // "rz\r" and the ZRQINIT, then ZSINIT as a CRC-32 binary header with an empty attention string.
+    const PeerBytes zrqinit = peer::Cat({{'r', 'z', '\r'}, peer::HexHeader(ZRQINIT, 0)});
+    const PeerBytes zsinit = peer::Cat({peer::BinaryHeader(ZSINIT, 0, peer::Crc::Crc32, peer::Escape::Minimal),
+                                        peer::SubPacket({0}, ZCRCW, peer::Crc::Crc32, peer::Escape::Minimal)});
+    const PeerBytes& written = m_link.Written();
+    ASSERT_GE(written.size(), zrqinit.size() + zsinit.size());
+    EXPECT_TRUE(PeerBytes(written.begin(), written.begin() + static_cast<long>(zrqinit.size())) == zrqinit);
+    EXPECT_TRUE(PeerBytes(written.begin() + static_cast<long>(zrqinit.size()),
+                          written.begin() + static_cast<long>(zrqinit.size() + zsinit.size())) == zsinit);
+    EXPECT_TRUE(m_pReceiver->Attention() == PeerBytes{0});
+
+    // ZFILE: the file's base name, then size, time 0 in octal, mode and serial 0, one file left and
+    // its bytes, file type 0.
+    const std::string strInfo = std::string("job.usr") + '\0' + std::to_string(kSize) + " 0 0 0 1 " +
+                                std::to_string(kSize) + " 0" + '\0';
+    EXPECT_EQ(std::string(m_pReceiver->FileInfo().begin(), m_pReceiver->FileInfo().end()), strInfo);
+
+    // TKX-900 at 57600 baud: 1024-byte sub-packets, every 25th of the data loop ends ZCRCQ, the
+    // last one ZCRCE; ten NUL bytes go ahead of the ZDATA header; "OO" closes.
+    std::string expectedEnds(61, 'i');
+    expectedEnds[25] = 'j';
+    expectedEnds[50] = 'j';
+    expectedEnds[60] = 'h';
+    EXPECT_EQ(DataEnds(), expectedEnds);
+    const PeerBytes nulsAndZdata =
+        peer::Cat({PeerBytes(10, 0), peer::BinaryHeader(ZDATA, 0, peer::Crc::Crc32, peer::Escape::Minimal)});
+    EXPECT_NE(std::search(written.begin(), written.end(), nulsAndZdata.begin(), nulsAndZdata.end()), written.end());
+    EXPECT_EQ(written[written.size() - 2], 'O');
+    EXPECT_EQ(written.back(), 'O');
+}
+
+TEST_F(SenderScriptTest, ZrposRewindsToTheAskedPosition) {
+    ReceiverFaults faults;
+    faults.nRejectSubPacket = 7;
+    ZmodemResult result;
+    EXPECT_EQ(Send(faults, result), 0);
+    EXPECT_TRUE(m_pReceiver->Received() == BlockOf(m_original));
+    EXPECT_TRUE(ShowedStatus("  Retry at = 7168..."));
+    EXPECT_EQ(result.nErrors, 1);
+}
+
+TEST_F(SenderScriptTest, LostZackIsRecoveredByResendingAfterTheTimeOut) {
+    ReceiverFaults faults;
+    faults.nIgnoreZcrcq = 0;
+    ZmodemResult result;
+    EXPECT_EQ(Send(faults, result), 0);
+    EXPECT_TRUE(m_pReceiver->Received() == BlockOf(m_original));
+    EXPECT_TRUE(ShowedStatus(" Timeout occurred...1"));
+    EXPECT_TRUE(ShowedStatus("  > Timeout Retry at = 25600..."));
+}
+
+TEST_F(SenderScriptTest, GiveUpsAndTheirResults) {
+    struct Case {
+        const char* szName;
+        ReceiverFaults faults;
+        int nResult;
+        const char* szLastStatus;
+    };
+    ReceiverFaults silent;
+    silent.bSilent = true;
+    ReceiverFaults abortZsinit;
+    abortZsinit.bAbortZsinit = true;
+    ReceiverFaults abortZcrcq;
+    abortZcrcq.bAbortAtZcrcq = true;
+    ReceiverFaults silentFromZcrcq;
+    silentFromZcrcq.bSilentFromZcrcq = true;
+    ReceiverFaults skip;
+    skip.bSkipFile = true;
+    const Case cases[] = {
+        {"no ZRINIT", silent, -4, "  ZRINIT Timeout[10]:"},
+        {"ZABORT in the handshake", abortZsinit, -13, "  Send ZCAN..."},
+        {"ZABORT after ZCRCQ", abortZcrcq, -13, "  ZABORT received..."},
+        {"ZCRCQ never answered", silentFromZcrcq, -13, " Timeout occurred...11"},
+        {"the receiver skips the file", skip, -13, "  End of Send ZMODEM Session..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        CScriptedLink link;
+        CScriptedReceiver receiver(c.faults);
+        receiver.Attach(link);
+        const size_t nStatusBefore = StatusLines().size();
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, TransferDirection::Send, result), c.nResult);
+        const std::vector<std::string> lines = StatusLines();
+        ASSERT_GT(lines.size(), nStatusBefore);
+        EXPECT_EQ(lines.back(), c.szLastStatus);
+    }
+}
+
+TEST_F(SenderScriptTest, TheGiveUpsCountAsTheirPartsSay) {
+    // No ZRINIT: the ZRQINIT and ten repetitions. ZCRCQ never answered: the sub-packet is sent
+    // again after each of the first ten time-outs; the eleventh ends it.
+    {
+        CScriptedLink link;
+        CScriptedReceiver receiver(ReceiverFaults{0x23, true});
+        receiver.Attach(link);
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, TransferDirection::Send, result), -4);
+        EXPECT_EQ(link.Headers(ZRQINIT).size(), 11u);
+    }
+    {
+        ReceiverFaults faults;
+        faults.bSilentFromZcrcq = true;
+        CScriptedLink link;
+        CScriptedReceiver receiver(faults);
+        receiver.Attach(link);
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, TransferDirection::Send, result), -13);
+        EXPECT_EQ(CountStatus("  > Timeout Retry at = 25600..."), 10);
+    }
+}
+
+TEST_F(SenderScriptTest, AbortInTheHandshakeSendsTheCancelBytes) {
+    ReceiverFaults faults;
+    faults.bAbortZsinit = true;
+    ZmodemResult result;
+    EXPECT_EQ(Send(faults, result), -13);
+    std::vector<int> cans;
+    for (const PeerFrame& frame : m_link.Frames()) {
+        if (frame.kind == PeerFrame::Kind::Cancel) {
+            cans.push_back(frame.nCanCount);
+        }
+    }
+    EXPECT_EQ(cans, (std::vector<int>{5, 5, 10}));
+    EXPECT_EQ(CountStatus("  Send ZCAN..."), 2);
+}
+
+TEST_F(SenderScriptTest, FileEndingInsideTheBlockFails) {
+    // The block reaches past the file's end: the sender stops instead of announcing a short block
+    // as complete.
+    MakeDatabaseFile(kOffset, kSize, kOffset + kSize - 2000);
+    ZmodemResult result;
+    EXPECT_EQ(Send({}, result), -13);
+    EXPECT_TRUE(m_link.Headers(ZEOF).empty());
+    EXPECT_TRUE(ShowedStatus("  File read error..."));
+}
+
+TEST_F(SenderScriptTest, FileThatDoesNotOpenFails) {
+    std::filesystem::remove(m_dbFile);
+    ZmodemResult result;
+    EXPECT_EQ(Send({}, result), -4);
+    EXPECT_TRUE(m_link.Written().empty());
+}
+
+TEST_F(SenderScriptTest, EscapingReceiverGetsEveryControlCharacterEscaped) {
+    ReceiverFaults faults;
+    faults.nZrinitFlags = 0x63;
+    ZmodemResult result;
+    EXPECT_EQ(Send(faults, result), 0);
+    EXPECT_TRUE(m_pReceiver->Received() == BlockOf(m_original));
+    // ZSINIT carries TESCCTL, and no control character goes out unescaped after the handshake
+    // (the hex headers' CR, LF|0x80 and XON aside, which the sender does not send here).
+    const std::vector<PeerFrame> zsinit = m_link.Headers(ZSINIT);
+    ASSERT_EQ(zsinit.size(), 1u);
+    EXPECT_EQ(zsinit[0].abBytes[ZF0], 0x40);
+    // From the first ZDATA to the closing ZFIN (a hex header, whose line end is plain), no control
+    // character goes out unescaped.
+    const PeerBytes& written = m_link.Written();
+    const PeerBytes zdataStart = {'*', 0x18, 'C', 0x18, 'J'};  // '*' ZDLE 'C', then ZDATA (10) escaped
+    const PeerBytes zfin = peer::HexHeader(ZFIN, 0);
+    const auto dataStart = std::search(written.begin(), written.end(), zdataStart.begin(), zdataStart.end());
+    const auto dataEnd = std::search(written.begin(), written.end(), zfin.begin(), zfin.end());
+    ASSERT_NE(dataStart, written.end());
+    ASSERT_NE(dataEnd, written.end());
+    for (auto it = dataStart; it != dataEnd; ++it) {
+        if ((*it & 0x60) == 0 && *it != 0x18) {
+            ADD_FAILURE() << "unescaped control character " << static_cast<int>(*it) << " at " << (it - written.begin());
+            break;
+        }
+    }
+}
+
+}  // namespace

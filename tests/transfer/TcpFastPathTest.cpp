@@ -1,0 +1,214 @@
+// The LAN link's fast data paths against a plain peer on port 9777 of the control connection's
+// address: a download is complete with exactly the block (never a byte beyond it, a close right
+// after the last byte is fine, an early close or silence fails); an upload sends everything from
+// the block's start to the end of the file and fails on a peer that goes away or a file it cannot
+// read. The fixed pauses run on a fast clock.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links/JobState.h"
+#include "links/Numbering.h"
+#include "transfer/DbFile.h"
+#include "transfer/LanTransferLink.h"
+#include "transfer/TcpFastPath.h"
+#include "transfer/ZmodemSession.h"
+#include "tests/support/FastClock.h"
+#include "tests/support/PollUntil.h"
+#include "tests/transfer/TcpLinkFixture.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using Bytes = std::vector<uint8_t>;
+
+Bytes RandomBytes(size_t nCount, uint32_t dwSeed) {
+    std::mt19937 random(dwSeed);
+    Bytes abBytes(nCount);
+    for (uint8_t& byte : abBytes) {
+        byte = static_cast<uint8_t>(random());
+    }
+    return abBytes;
+}
+
+constexpr uint32_t kBlockOffset = 176 + 4096;
+constexpr uint32_t kBlockSize = 300000;
+
+class TcpFastPathTest : public TcpLinkFixture {
+protected:
+    TcpFastPathTest() : m_data(m_strHost, FAST_DATA_TCP_PORT) {}
+    ~TcpFastPathTest() override { g_hDBFile.Close(); }
+
+    // A download into a file of 0xEE bytes that reaches beyond the block.
+    int RunReceive(const std::function<void(CTcpTestPeer&)>& system) {
+        m_strFile = FilePath("download.usr");
+        WriteFile(m_strFile, Bytes(kBlockOffset + kBlockSize + 5000, 0xEE));
+        g_dwDBFileOffset.store(kBlockOffset);
+        m_dwDBSize.store(kBlockSize);
+        EXPECT_TRUE(g_hDBFile.Open(m_strFile, CDbFile::Mode::Write));
+        CLanTransferLink link(m_thread);
+        CZmodemSession session(link, LINK_LAN, CZmodemSession::kModeReceive, m_strFile);
+        session.State().szFileName = m_strFile;
+        m_pSession = &session;
+        std::future<int> result = std::async(std::launch::async, [&] { return TCP_FASTDataReceive(session, m_thread); });
+        system(m_data);
+        const int nResult = result.get();
+        m_pSession = nullptr;
+        g_hDBFile.Close();
+        return nResult;
+    }
+
+    int RunSend(const std::string& strFile, uint32_t dwOffset, const std::function<void(CTcpTestPeer&)>& system) {
+        g_dwDBFileOffset.store(dwOffset);
+        m_dwDBSize.store(kBlockSize);
+        g_hDBFile.Open(strFile, CDbFile::Mode::Read);
+        CLanTransferLink link(m_thread);
+        CZmodemSession session(link, LINK_LAN, CZmodemSession::kModeSend, strFile);
+        session.State().szZFileName = strFile;
+        m_pSession = &session;
+        std::future<int> result = std::async(std::launch::async, [&] { return TCP_FASTDataSend(session, m_thread); });
+        system(m_data);
+        const int nResult = result.get();
+        m_pSession = nullptr;
+        g_hDBFile.Close();
+        return nResult;
+    }
+
+    CTcpTestPeer m_data;
+    std::string m_strFile;
+    CZmodemSession* m_pSession = nullptr;
+};
+
+// ---- Download -----------------------------------------------------------------------------------
+
+struct ReceiveCase {
+    const char* szName;
+    size_t nSystemSends;  // bytes the system sends before it closes the connection
+    int nResult;
+};
+
+class TcpFastReceiveTest : public TcpFastPathTest, public ::testing::WithParamInterface<ReceiveCase> {};
+
+TEST_P(TcpFastReceiveTest, TheBlockIsWrittenExactlyAndOnlyWhenWhole) {
+    CFastClock clock;
+    const Bytes abSystem = RandomBytes(GetParam().nSystemSends, 5);
+    const int nResult = RunReceive([&](CTcpTestPeer& data) {
+        ASSERT_TRUE(data.Accept());
+        data.Send(abSystem);
+        data.CloseConnection();
+    });
+    EXPECT_EQ(nResult, GetParam().nResult);
+
+    const Bytes abFile = ReadFile(m_strFile);
+    ASSERT_EQ(abFile.size(), kBlockOffset + kBlockSize + 5000);
+    const size_t nWritten = std::min<size_t>(abSystem.size(), kBlockSize);
+    EXPECT_TRUE(std::equal(abSystem.begin(), abSystem.begin() + static_cast<long>(nWritten), abFile.begin() + kBlockOffset));
+    // Nothing before the block and nothing beyond what came (never beyond the block) changed.
+    EXPECT_TRUE(std::all_of(abFile.begin(), abFile.begin() + kBlockOffset, [](uint8_t b) { return b == 0xEE; }));
+    EXPECT_TRUE(std::all_of(abFile.begin() + kBlockOffset + static_cast<long>(nWritten), abFile.end(),
+                            [](uint8_t b) { return b == 0xEE; }));
+    if (nResult == 0) {
+        EXPECT_TRUE(HasMonitorLine("TCP_FASTDataReceive : total send : 300000 bytes"));
+        EXPECT_TRUE(m_frontEnd.MessageBoxes().empty());
+    } else {
+        // The early close is told to the user.
+        EXPECT_EQ(m_frontEnd.MessageBoxes().size(), 1u);
+        EXPECT_TRUE(HasMonitorLine("Socket is disconnected"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemSends, TcpFastReceiveTest,
+                         ::testing::Values(ReceiveCase{"ExactlyTheBlockThenCloses", kBlockSize, 0},
+                                           ReceiveCase{"MoreThanTheBlock", kBlockSize + 3000, 0},
+                                           ReceiveCase{"HalfTheBlockThenCloses", kBlockSize / 2, -1},
+                                           ReceiveCase{"NothingThenCloses", 0, -1}),
+                         [](const ::testing::TestParamInfo<ReceiveCase>& info) { return info.param.szName; });
+
+TEST_F(TcpFastPathTest, ASilentDataConnectionFailsAfterTheIdleLimit) {
+    CFastClock clock;
+    const int nResult = RunReceive([&](CTcpTestPeer& data) { ASSERT_TRUE(data.Accept()); });
+    EXPECT_EQ(nResult, -1);
+    EXPECT_TRUE(HasMonitorLine("Data connection stood still for 30 s"));
+}
+
+TEST_F(TcpFastPathTest, TheControlConnectionsLossEndsTheDownload) {
+    CFastClock clock;
+    const int nResult = RunReceive([&](CTcpTestPeer& data) {
+        ASSERT_TRUE(data.Accept());
+        data.Send(RandomBytes(1000, 1));
+        m_control.CloseConnection();
+    });
+    EXPECT_EQ(nResult, -1);
+    EXPECT_TRUE(HasMonitorLine("Main Socket is disconnected"));
+}
+
+TEST_F(TcpFastPathTest, CancelEndsTheDownloadAtOnce) {
+    const int nResult = RunReceive([&](CTcpTestPeer& data) {
+        ASSERT_TRUE(data.Accept());
+        data.Send(RandomBytes(1000, 1));
+        // The first bytes have been written (the transfer window was told so).
+        ASSERT_TRUE(PollUntil([&] {
+            for (const FrontEndNotification& notification : m_frontEnd.Notifications()) {
+                if (notification.kind == NotificationKind::TransferProgress && notification.nCurrent == 1000) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        m_pSession->RequestCancel();
+    });
+    EXPECT_EQ(nResult, -1);
+}
+
+TEST_F(TcpFastPathTest, NoDataListenerIsAStartError) {
+    CFastClock clock;
+    m_data.CloseListener();
+    EXPECT_EQ(RunReceive([](CTcpTestPeer&) {}), -1);
+    EXPECT_TRUE(HasMonitorLine("------------Socket Start Error\n"));
+}
+
+// ---- Upload -------------------------------------------------------------------------------------
+
+TEST_F(TcpFastPathTest, AnUploadSendsFromTheBlockToTheEndOfTheFile) {
+    CFastClock clock;
+    const std::string strFile = FilePath("upload.usr");
+    const Bytes abFile = RandomBytes(kBlockOffset + 3 * kBlockSize, 9);
+    WriteFile(strFile, abFile);
+    const uint32_t dwSecondBlock = kBlockOffset + kBlockSize;
+    Bytes abReceived;
+    const int nResult = RunSend(strFile, dwSecondBlock, [&](CTcpTestPeer& data) {
+        ASSERT_TRUE(data.Accept());
+        abReceived = data.Receive(abFile.size(), std::chrono::seconds(20));
+    });
+    EXPECT_EQ(nResult, 0);
+    EXPECT_TRUE(abReceived == Bytes(abFile.begin() + dwSecondBlock, abFile.end()));
+    EXPECT_TRUE(HasMonitorLine("TCP_FASTDataSend : total send : 600000 bytes"));
+}
+
+TEST_F(TcpFastPathTest, ASystemThatGoesAwayFailsTheUpload) {
+    CFastClock clock;
+    const std::string strFile = FilePath("upload.usr");
+    WriteFile(strFile, RandomBytes(64 << 20, 3));
+    const int nResult = RunSend(strFile, kBlockOffset, [&](CTcpTestPeer& data) {
+        ASSERT_TRUE(data.Accept());
+        data.Receive(100000);
+        data.CloseConnection(true);
+    });
+    EXPECT_EQ(nResult, -1);
+    EXPECT_TRUE(HasMonitorLine(m_strHost + " : send() error : -1!"));
+}
+
+TEST_F(TcpFastPathTest, AFileThatCannotBeReadFailsTheUploadInsteadOfLooping) {
+    CFastClock clock;
+    // A directory opens, but every read of it fails.
+    const std::string strDirectory = m_dir.Path().string();
+    const int nResult = RunSend(strDirectory, 0, [&](CTcpTestPeer& data) { data.Accept(); });
+    EXPECT_EQ(nResult, -1);
+    EXPECT_TRUE(HasMonitorLine("TCP_FASTDataSend : file read error : -1!"));
+}
+
+}  // namespace

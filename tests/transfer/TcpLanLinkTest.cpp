@@ -1,0 +1,134 @@
+// The LAN link under the ZMODEM engine: received bytes reach the engine's byte reader straight
+// from g_ReceiveQueue (no request to the control thread per byte, so they flow even with the
+// thread gone), a byte read waits as long as on LAN it always did and ends early when a byte
+// comes, the sender's pacing on g_evTcpSendDone, and the cancels: a full send buffer, and a send
+// on a closed control socket while (and only while) the transfer runs.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "links/Frames.h"
+#include "links/JobState.h"
+#include "links/Numbering.h"
+#include "transfer/LanTransferLink.h"
+#include "transfer/ZmodemSession.h"
+#include "tests/support/FastClock.h"
+#include "tests/support/PollUntil.h"
+#include "tests/transfer/TcpLinkFixture.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using Bytes = std::vector<uint8_t>;
+
+class TcpLanLinkTest : public TcpLinkFixture {
+protected:
+    TcpLanLinkTest() : m_session(m_link, LINK_LAN, CZmodemSession::kModeReceive, "unused.usr") {}
+
+    CLanTransferLink m_link{m_thread};
+    CZmodemSession m_session;
+};
+
+TEST_F(TcpLanLinkTest, QueuedBytesReachTheByteReaderWithoutTheControlThread) {
+    std::mt19937 random(4);
+    Bytes abSent(100000);
+    for (uint8_t& byte : abSent) {
+        byte = static_cast<uint8_t>(random());
+    }
+    std::thread system([&] { m_control.Send(abSent); });
+    // The thread takes in what fits in the queue; then it is stopped, so nothing but the queue
+    // itself can hand out the bytes.
+    ASSERT_TRUE(PollUntil([] { return g_ReceiveQueue.GetFreeSpace() == 0; }));
+    ASSERT_TRUE(TCP_StopThread(m_thread));
+    system.join();
+
+    Bytes abGot;
+    while (abGot.size() < static_cast<size_t>(kReceiveQueueSize)) {
+        const int nByte = m_session.ReadByteWithTimeout();
+        if (nByte < 0) {
+            break;
+        }
+        abGot.push_back(static_cast<uint8_t>(nByte));
+    }
+    ASSERT_EQ(abGot.size(), static_cast<size_t>(kReceiveQueueSize));
+    EXPECT_TRUE(std::equal(abGot.begin(), abGot.end(), abSent.begin()));
+}
+
+TEST_F(TcpLanLinkTest, AByteReadWithNothingArrivingTimesOutAfterFiveReceiveWaits) {
+    CFastClock clock;
+    const Clock::TimePoint tStart = clock.Now();
+    EXPECT_EQ(m_session.ReadByteWithTimeout(), -1);
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(clock.Now() - tStart);
+    // Five receive requests of 21 polls of 50 ms, 5 ms apart: about 5.27 s.
+    EXPECT_GE(elapsed, milliseconds(5270));
+    EXPECT_LT(elapsed, milliseconds(5600));
+}
+
+TEST_F(TcpLanLinkTest, AByteThatComesDuringTheWaitEndsItAtOnce) {
+    std::thread system([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        m_control.Send({0x2A});
+    });
+    const auto tStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_session.ReadByteWithTimeout(), 0x2A);
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, milliseconds(1000));
+    system.join();
+}
+
+TEST_F(TcpLanLinkTest, WritesGoOutAndReleaseTheSendersPacing) {
+    const Bytes abFrame = {'*', '*', 0x18, 'B', '0', '1'};
+    EXPECT_EQ(m_link.Write(abFrame.data(), static_cast<int>(abFrame.size())), 1);
+    EXPECT_EQ(m_control.Receive(abFrame.size()), abFrame);
+    // The send went out: the wait before the next sub-packet is over at once, the one after it is not.
+    CFastClock clock;
+    Clock::TimePoint tStart = clock.Now();
+    m_link.BeforeDataSubPacket();
+    EXPECT_LT(clock.Now() - tStart, milliseconds(100));
+    tStart = clock.Now();
+    m_link.BeforeDataSubPacket();
+    EXPECT_GE(clock.Now() - tStart, milliseconds(10000));
+}
+
+TEST_F(TcpLanLinkTest, AFullSendBufferCancelsTheTransfer) {
+    m_link.OnTransferStart(m_session);
+    g_abSendBuffer.Reset(16);
+    const Bytes abTooMuch(16, 0x41);
+    EXPECT_EQ(m_link.Write(abTooMuch.data(), static_cast<int>(abTooMuch.size())), 0);
+    EXPECT_TRUE(m_session.CancelRequested());
+    m_link.OnTransferEnd();
+}
+
+TEST_F(TcpLanLinkTest, ASendOnAClosedControlSocketCancelsTheRunningTransferOnly) {
+    m_control.CloseConnection();
+    ASSERT_TRUE(PollUntil([&] { return m_link.IsLost(); }));
+    const uint8_t byCan = 0x18;
+
+    // Before the transfer runs, and after it ended, nothing is cancelled.
+    EXPECT_EQ(m_link.Write(&byCan, 1), 0);
+    EXPECT_FALSE(m_session.CancelRequested());
+    m_link.OnTransferStart(m_session);
+    m_link.OnTransferEnd();
+    EXPECT_EQ(m_link.Write(&byCan, 1), 0);
+    EXPECT_FALSE(m_session.CancelRequested());
+
+    m_link.OnTransferStart(m_session);
+    EXPECT_EQ(m_link.Write(&byCan, 1), 0);
+    EXPECT_TRUE(m_session.CancelRequested());
+    m_link.OnTransferEnd();
+}
+
+TEST_F(TcpLanLinkTest, DroppingInputEmptiesTheQueueAndOutputTheSendBuffer) {
+    m_control.Send({1, 2, 3});
+    ASSERT_TRUE(PollUntil([] { return !g_ReceiveQueue.IsEmpty(); }));
+    EXPECT_EQ(m_link.PendingInput(), 1);
+    m_link.DropInput();
+    EXPECT_EQ(m_link.PendingInput(), 0);
+    const uint8_t abBytes[2] = {7, 8};
+    g_abSendBuffer.Append(abBytes, 2);
+    m_link.DropOutput();
+    EXPECT_EQ(g_abSendBuffer.Count(), 0);
+}
+
+}  // namespace

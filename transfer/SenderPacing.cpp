@@ -1,0 +1,132 @@
+#include "transfer/SenderPacing.h"
+
+#include <atomic>
+
+#include "links/Numbering.h"
+#include "transfer/TransferLinkFactory.h"
+
+namespace {
+
+constexpr PacingCell Fixed(int nDelay, int nQ, bool bTrace = false) { return {nDelay, nQ, false, bTrace}; }
+constexpr PacingCell ByBaud() { return {0, 0, true, true}; }
+
+std::atomic<const ZmodemSenderTraits*> g_pSenderTraits{&kDbToolSenderTraits};
+
+int ColumnOf(uint16_t wLinkCode) {
+    switch (LinkKindOf(wLinkCode)) {
+        case LINK_SERIAL:
+            return kPaceSerial;
+        case LINK_LAN:
+            return kPaceLan;
+        case LINK_MODEM:
+            return kPaceModem;
+        case LINK_USB:
+            return kPaceUsb;
+        default:
+            return kPaceOtherLink;
+    }
+}
+
+// A value at or below the lower bound becomes it, then one at or above the upper bound becomes it.
+int Bound(int nValue, int nLower, int nUpper) {
+    if (nValue <= nLower) {
+        nValue = nLower;
+    }
+    if (nValue >= nUpper) {
+        nValue = nUpper;
+    }
+    return nValue;
+}
+
+}  // namespace
+
+const ZmodemSenderTraits kDbToolSenderTraits = {
+    {SYS_TKX900, SYS_TKX900EXP},
+    {
+        // serial, LAN, modem, USB, any other link
+        {Fixed(0, 25), Fixed(1, 100), Fixed(10, 4), Fixed(0, 100), Fixed(0, 100)},
+        {ByBaud(), Fixed(60, 100000), Fixed(10, 50), Fixed(0, 100), Fixed(0, 100)},
+        {ByBaud(), Fixed(60, 100000), Fixed(10, 50), Fixed(40, 100, true), Fixed(0, 100)},
+    },
+    {
+        {0, 1600, 32},  // 1200
+        {0, 800, 64},   // 2400
+        {0, 400, 128},  // 4800
+        {0, 400, 128},  // 9600
+        {0, 200, 128},  // 19200
+        {40, 100, 256}, // 38400
+        {40, 100, 256}, // 57600
+        {0, 400, 128},  // any other index
+    },
+    {4, 50},
+    -13,
+};
+
+const ZmodemSenderTraits& GetSenderTraits() { return *g_pSenderTraits.load(); }
+
+void SetSenderTraits(const ZmodemSenderTraits& traits) { g_pSenderTraits.store(&traits); }
+
+SenderPacing ChooseSenderPacing(const ZmodemSenderTraits& traits, int nSystemType, uint16_t wLinkCode,
+                                int nProfileBaudIndex, int nBaudRate) {
+    const bool bFirst = nSystemType == traits.anFastModels[0];
+    const bool bFastModel = bFirst || nSystemType == traits.anFastModels[1];
+    const int nRow = bFirst ? kPaceFirstModel : bFastModel ? kPaceSecondModel : kPaceOtherModel;
+    const int nColumn = ColumnOf(wLinkCode);
+    const BaudPacingRow& baudRow =
+        traits.aBaudRows[nProfileBaudIndex >= 0 && nProfileBaudIndex < kBaudPacingRows - 1 ? nProfileBaudIndex
+                                                                                         : kBaudPacingRows - 1];
+    const PacingCell& cell = traits.aCells[nRow][nColumn];
+
+    SenderPacing pacing;
+    pacing.nPacketDelay = cell.bByBaud ? baudRow.nPacketDelay : cell.nPacketDelay;
+    pacing.nCountOfSendingZCRCQ = cell.bByBaud ? baudRow.nCountOfSendingZCRCQ : cell.nCountOfSendingZCRCQ;
+    pacing.bTraceChoice = cell.bTrace;
+
+    const int nRateLength = nBaudRate > 9600 ? 1024 : 256;
+    switch (nColumn) {
+        case kPaceLan:
+            pacing.nSubPacketLength = bFastModel ? 128 : 1024;
+            break;
+        case kPaceModem:
+            pacing.nSubPacketLength = 512;
+            break;
+        case kPaceUsb:
+            pacing.nSubPacketLength = bFastModel ? nRateLength : 256;
+            break;
+        default:  // serial, and any other link as serial
+            pacing.nSubPacketLength = bFastModel ? nRateLength : baudRow.nSubPacketLength;
+            break;
+    }
+    pacing.nModemCeiling = traits.anModemCeiling[bFastModel ? 0 : 1];
+    pacing.bLan = nColumn == kPaceLan;
+    pacing.bAdapts = nColumn == kPaceModem || (pacing.bLan && bFastModel);
+    return pacing;
+}
+
+bool SlowDown(SenderPacing& pacing) {
+    if (!pacing.bAdapts) {
+        return false;
+    }
+    if (pacing.bLan) {
+        pacing.nPacketDelay = Bound(pacing.nPacketDelay + 3, 1, 25);
+        pacing.nCountOfSendingZCRCQ = Bound(pacing.nCountOfSendingZCRCQ - 5, 5, 150);
+    } else {
+        pacing.nPacketDelay = Bound(pacing.nPacketDelay + 5, 5, 100);
+        pacing.nCountOfSendingZCRCQ = Bound(pacing.nCountOfSendingZCRCQ / 2, 2, pacing.nModemCeiling);
+    }
+    return true;
+}
+
+bool SpeedUp(SenderPacing& pacing) {
+    if (!pacing.bAdapts) {
+        return false;
+    }
+    if (pacing.bLan) {
+        pacing.nPacketDelay = Bound(pacing.nPacketDelay - 5, 1, 25);
+        pacing.nCountOfSendingZCRCQ = Bound(pacing.nCountOfSendingZCRCQ + 10, 5, 150);
+    } else {
+        pacing.nPacketDelay = Bound(pacing.nPacketDelay - 5, 5, 100);
+        pacing.nCountOfSendingZCRCQ = Bound(pacing.nCountOfSendingZCRCQ + 1, 2, pacing.nModemCeiling);
+    }
+    return true;
+}

@@ -1,0 +1,65 @@
+// How the ZMODEM sender paces itself: the pause after each data sub-packet (D, nPacketDelay), how
+// often a sub-packet asks for an answer (Q, nCountOfSendingZCRCQ: every Q-th ends with ZCRCQ), and
+// the sub-packet length, chosen from model, link and baud rate; on the modem link (and on LAN for
+// two models) D and Q adapt to the receiver's answers within bounds.
+//
+// The two tools differ only in their tables and in the result of a give-up; each has a
+// ZmodemSenderTraits value, and the sender takes the running tool's.
+#pragma once
+
+#include <cstdint>
+
+struct PacingCell {
+    int nPacketDelay;          // D, ms
+    int nCountOfSendingZCRCQ;  // Q
+    bool bByBaud;              // take D, Q and the length from the baud table instead
+    bool bTrace;               // write the chosen D and Q to the trace file
+};
+
+struct BaudPacingRow {
+    int nPacketDelay;
+    int nCountOfSendingZCRCQ;
+    int nSubPacketLength;
+};
+
+// Columns of the link tables.
+enum : int { kPaceSerial = 0, kPaceLan = 1, kPaceModem = 2, kPaceUsb = 3, kPaceOtherLink = 4, kPaceLinks = 5 };
+// Rows: the tool's two "fast" models, then every other System Type.
+enum : int { kPaceFirstModel = 0, kPaceSecondModel = 1, kPaceOtherModel = 2, kPaceModels = 3 };
+inline constexpr int kBaudPacingRows = 8;  // indexes 0 to 6, then "any other index"
+
+struct ZmodemSenderTraits {
+    int anFastModels[2];  // the System Types of the first two rows; LAN adapts for them
+    PacingCell aCells[kPaceModels][kPaceLinks];
+    BaudPacingRow aBaudRows[kBaudPacingRows];
+    int anModemCeiling[2];  // upper bound of Q on the modem link: fast models, others
+    int nGiveUpResult;      // ZABORT, retries or time-outs used up after the ZRINIT
+};
+
+// The database tool's sender.
+extern const ZmodemSenderTraits kDbToolSenderTraits;
+
+// The running tool's sender traits (the database tool's unless the program set others).
+const ZmodemSenderTraits& GetSenderTraits();
+void SetSenderTraits(const ZmodemSenderTraits& traits);
+
+// The three numbers of one transfer and the bounds they adapt within.
+struct SenderPacing {
+    int nPacketDelay = 0;
+    int nCountOfSendingZCRCQ = 1;
+    int nSubPacketLength = 0;
+    int nModemCeiling = 0;
+    bool bAdapts = false;  // the modem link, or LAN for the fast models
+    bool bLan = false;     // which bounds apply when it adapts
+    bool bTraceChoice = false;
+};
+
+// The choice at the start of a transfer. nSystemType is the profile's; nProfileBaudIndex the
+// profile's "COMConfiguration"/"BaudRate"; nBaudRate the rate at g_nBaudIndex.
+SenderPacing ChooseSenderPacing(const ZmodemSenderTraits& traits, int nSystemType, uint16_t wLinkCode,
+                                int nProfileBaudIndex, int nBaudRate);
+
+// A ZRPOS, or the first time-out of a wait after ZCRCQ; and a ZACK. Each returns true when the
+// pacing adapted (the caller traces the new numbers and restarts its sub-packet count).
+bool SlowDown(SenderPacing& pacing);
+bool SpeedUp(SenderPacing& pacing);

@@ -1,0 +1,58 @@
+// CTransferLink: the link under a file transfer, as the ZMODEM engine sees it. Each link (serial,
+// modem, LAN, USB; ISDN does nothing) hides its own I/O behind these calls. Every call comes from
+// the transfer's worker thread, which is the link's only writer while the transfer runs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Clock.h"
+
+class CZmodemSession;
+
+class CTransferLink {
+public:
+    virtual ~CTransferLink() = default;
+
+    // Writes n bytes; 1 when they went out, 0 when not.
+    virtual int Write(const uint8_t* pBytes, int nCount) = 0;
+    // Takes up to nCount bytes that have arrived; 0 when none have (never waits).
+    virtual int Read(uint8_t* pBuffer, int nCount) = 0;
+    // Bytes that have arrived and wait to be read (a look, no wait).
+    virtual int PendingInput() = 0;
+    // Waits at most timeout for input to arrive (it may return earlier). The default sleeps the
+    // whole interval on the process clock.
+    virtual void WaitForInput(Milliseconds timeout);
+    // Drops input not yet read; returns how many bytes were read out of the driver for it (its
+    // trace line), or -1 when the link has nothing to report.
+    virtual int DropInput() = 0;
+    // Drops output not yet sent.
+    virtual void DropOutput() = 0;
+    // True when the link is gone (a dropped modem call, a closed LAN control connection).
+    virtual bool IsLost() = 0;
+
+    // How many 5 ms polls a timed byte read makes before it times out on this link.
+    virtual int ByteReadPolls() const { return 700; }
+    // Called before each data sub-packet of the sender's data loop (the LAN link paces itself
+    // there against its control thread).
+    virtual void BeforeDataSubPacket() {}
+    // Called on the worker thread when the transfer's worker starts and when it has ended (the LAN
+    // link lets its control thread cancel the transfer in between).
+    virtual void OnTransferStart(CZmodemSession&) {}
+    virtual void OnTransferEnd() {}
+
+    // The fast data paths, on the links that have one: 0 when the block went through, nonzero when
+    // it failed. A link without a fast path returns nonzero.
+    virtual int FastDataSend(CZmodemSession& session);
+    virtual int FastDataReceive(CZmodemSession& session);
+};
+
+// The ISDN link's transfer link: its data never comes here, and every call does nothing.
+class CNullTransferLink final : public CTransferLink {
+public:
+    int Write(const uint8_t*, int) override { return 0; }
+    int Read(uint8_t*, int) override { return 0; }
+    int PendingInput() override { return 0; }
+    int DropInput() override { return -1; }
+    void DropOutput() override {}
+    bool IsLost() override { return false; }
+};

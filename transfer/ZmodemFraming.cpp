@@ -1,0 +1,575 @@
+// The framing half of CZmodemSession: bytes to frames and back.
+#include <algorithm>
+#include <cstring>
+
+#include "links/JobState.h"
+#include "links/StatusLog.h"
+#include "platform/Format.h"
+#include "transfer/Crc.h"
+#include "transfer/DbFile.h"
+#include "transfer/ZmodemSession.h"
+#include "transfer/ZmodemText.h"
+
+namespace {
+
+constexpr int kNoByte = -1;
+
+bool IsFlowControl(int c) { return c == XON || c == XOFF || c == (XON | 0x80) || c == (XOFF | 0x80); }
+
+int HexDigitValue(int c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+}  // namespace
+
+// ---- Byte readers --------------------------------------------------------------------------------
+
+int CZmodemSession::Read7Bit() {
+    for (;;) {
+        int c = ReadByteWithTimeout();
+        if (c < 0) {
+            return kNoByte;
+        }
+        c &= 0x7F;
+        if (c == '\r' || c == '\n' || c == ZDLE) {
+            return c;
+        }
+        if (c == XON || c == XOFF) {
+            continue;
+        }
+        if (m_zs.bEscapeCtl && (c & 0x60) == 0) {
+            continue;
+        }
+        return c;
+    }
+}
+
+int CZmodemSession::ReadHexByte() {
+    const int cHigh = Read7Bit();
+    if (cHigh < 0) {
+        return kNoByte;
+    }
+    const int cLow = Read7Bit();
+    if (cLow < 0) {
+        return kNoByte;
+    }
+    const int nHigh = HexDigitValue(cHigh);
+    const int nLow = HexDigitValue(cLow);
+    // A character that is no digit gives 0; the header's CRC then tells.
+    return nHigh < 0 || nLow < 0 ? 0 : nHigh << 4 | nLow;
+}
+
+int CZmodemSession::ReadZdleByte() {
+    int c;
+    for (;;) {
+        c = ReadByteWithTimeout();
+        if (c < 0) {
+            return kNoByte;
+        }
+        if ((c & 0x60) != 0) {
+            return c;
+        }
+        if (c == ZDLE) {
+            break;
+        }
+        if (IsFlowControl(c) || m_zs.bEscapeCtl) {
+            continue;
+        }
+        return c;
+    }
+    // An escape: ZDLE and what follows it.
+    for (;;) {
+        c = ReadByteWithTimeout();
+        // Up to four more CAN in a row make five: the other side cancels.
+        for (int nCan = 0; nCan < 3 && c == CAN; ++nCan) {
+            c = ReadByteWithTimeout();
+        }
+        if (c < 0) {
+            return kNoByte;
+        }
+        switch (c) {
+            case CAN:
+                return GOTCAN;
+            case ZCRCE:
+            case ZCRCG:
+            case ZCRCQ:
+            case ZCRCW:
+                return c | GOTOR;
+            case ZRUB0:
+                return 0x7F;
+            case ZRUB1:
+                return 0xFF;
+            default:
+                break;
+        }
+        if (IsFlowControl(c) || (m_zs.bEscapeCtl && (c & 0x60) == 0)) {
+            continue;
+        }
+        if ((c & 0x60) == 0x40) {
+            return c ^ 0x40;
+        }
+        return kNoByte;
+    }
+}
+
+// ---- The transmit buffer -------------------------------------------------------------------------
+
+void CZmodemSession::PutTxByte(uint8_t byte) {
+    if (m_nTxLength < kTxBufferSize) {
+        m_abTxBuffer[m_nTxLength++] = byte;
+    }
+}
+
+int CZmodemSession::PutEscapedByte(uint8_t byte) {
+    if ((byte & 0x60) != 0) {
+        PutTxByte(byte);
+        return m_nTxLength;
+    }
+    bool bEscape;
+    switch (byte) {
+        case 0x10:
+        case 0x11:
+        case 0x13:
+        case ZDLE:
+        case 0x90:
+        case 0x91:
+        case 0x93:
+            bEscape = true;
+            break;
+        case 0x0D:
+        case 0x8D:
+            // CR after '@' would read as a telnet escape ("@\r"): escape it there.
+            bEscape = m_zs.bEscapeCtl || (m_nTxLength > 0 && (m_abTxBuffer[m_nTxLength - 1] & 0x7F) == '@');
+            break;
+        default:
+            bEscape = m_zs.bEscapeCtl;
+            break;
+    }
+    if (bEscape) {
+        PutTxByte(ZDLE);
+        PutTxByte(static_cast<uint8_t>(byte ^ 0x40));
+    } else {
+        PutTxByte(byte);
+    }
+    return m_nTxLength;
+}
+
+void CZmodemSession::PutTxString(const char* szText) {
+    for (; *szText != '\0' && m_nTxLength < kTxBufferSize; ++szText) {
+        PutTxByte(static_cast<uint8_t>(*szText));
+    }
+}
+
+void CZmodemSession::PutHexByte(uint8_t byte) {
+    PutTxByte(static_cast<uint8_t>(kHexDigits[byte >> 4]));
+    PutTxByte(static_cast<uint8_t>(kHexDigits[byte & 0x0F]));
+}
+
+int CZmodemSession::FlushTxBuffer(bool bSend) {
+    const int nResult = bSend ? LinkWrite(m_abTxBuffer, m_nTxLength) : 0;
+    m_nTxLength = 0;
+    return nResult;
+}
+
+void CZmodemSession::StartFrame() { FlushTxBuffer(false); }
+
+// ---- Headers -------------------------------------------------------------------------------------
+
+int CZmodemSession::SendHexHeader(int nLength, int nType, const HeaderBytes& bytes) {
+    nLength = std::clamp(nLength, 0, kMaxHeaderLength);
+    StartFrame();
+    if (nType == ZRQINIT) {
+        PutTxString("rz\r");
+    }
+    PutTxByte(ZPAD);
+    PutTxByte(ZPAD);
+    PutTxByte(ZDLE);
+    if (m_zs.bVarHeaders) {
+        PutTxByte(ZVHEX);
+        PutHexByte(static_cast<uint8_t>(nLength));
+    } else {
+        PutTxByte(ZHEX);
+    }
+    m_zs.nCrcMode = 0;
+    uint16_t wCrc = UpdateCrc16(0, static_cast<uint8_t>(nType));
+    PutHexByte(static_cast<uint8_t>(nType));
+    for (int n = 0; n < nLength; ++n) {
+        PutHexByte(bytes[static_cast<size_t>(n)]);
+        wCrc = UpdateCrc16(wCrc, bytes[static_cast<size_t>(n)]);
+    }
+    PutHexByte(static_cast<uint8_t>(wCrc >> 8));
+    PutHexByte(static_cast<uint8_t>(wCrc));
+    PutTxByte('\r');
+    PutTxByte(0x8A);
+    if (nType != ZFIN && nType != ZACK) {
+        PutTxByte(XON);
+    }
+    return FlushTxBuffer(true);
+}
+
+int CZmodemSession::SendBinaryHeader(int nLength, int nType, const HeaderBytes& bytes) {
+    nLength = std::clamp(nLength, 0, kMaxHeaderLength);
+    StartFrame();
+    if (nType == ZDATA) {
+        for (int n = 0; n < m_zs.nNulls; ++n) {
+            PutTxByte(0);
+        }
+    }
+    PutTxByte(ZPAD);
+    PutTxByte(ZDLE);
+    m_zs.nCrcMode = m_zs.bUseCrc32 ? 1 : 0;
+    if (m_zs.nCrcMode == 1) {
+        if (m_zs.bVarHeaders) {
+            PutTxByte(ZVBIN32);
+            PutEscapedByte(static_cast<uint8_t>(nLength));
+        } else {
+            PutTxByte(ZBIN32);
+        }
+        uint32_t dwCrc = UpdateCrc32(kCrc32Initial, static_cast<uint8_t>(nType));
+        PutEscapedByte(static_cast<uint8_t>(nType));
+        for (int n = 0; n < nLength; ++n) {
+            PutEscapedByte(bytes[static_cast<size_t>(n)]);
+            dwCrc = UpdateCrc32(dwCrc, bytes[static_cast<size_t>(n)]);
+        }
+        dwCrc = ~dwCrc;
+        for (int n = 0; n < 4; ++n) {
+            PutEscapedByte(static_cast<uint8_t>(dwCrc >> (8 * n)));
+        }
+    } else {
+        if (m_zs.bVarHeaders) {
+            PutTxByte(ZVBIN);
+            PutEscapedByte(static_cast<uint8_t>(nLength));
+        } else {
+            PutTxByte(ZBIN);
+        }
+        uint16_t wCrc = UpdateCrc16(0, static_cast<uint8_t>(nType));
+        PutEscapedByte(static_cast<uint8_t>(nType));
+        for (int n = 0; n < nLength; ++n) {
+            PutEscapedByte(bytes[static_cast<size_t>(n)]);
+            wCrc = UpdateCrc16(wCrc, bytes[static_cast<size_t>(n)]);
+        }
+        PutEscapedByte(static_cast<uint8_t>(wCrc >> 8));
+        PutEscapedByte(static_cast<uint8_t>(wCrc));
+    }
+    return FlushTxBuffer(true);
+}
+
+int CZmodemSession::SendSubPacket(const uint8_t* pData, int nCount, int nEnd) {
+    StartFrame();
+    for (int n = 0; n < nCount; ++n) {
+        // A byte with bit 0x20 or 0x40 set goes as it is; the rest take the escape rules.
+        if ((pData[n] & 0x60) != 0 && m_nTxLength < kTxBufferSize) {
+            m_abTxBuffer[m_nTxLength++] = pData[n];
+        } else {
+            PutEscapedByte(pData[n]);
+        }
+    }
+    PutTxByte(ZDLE);
+    PutTxByte(static_cast<uint8_t>(nEnd));
+    if (m_zs.nCrcMode == 1) {
+        uint32_t dwCrc = ~UpdateCrc32(Crc32Update(pData, static_cast<size_t>(std::max(nCount, 0))),
+                                      static_cast<uint8_t>(nEnd));
+        for (int n = 0; n < 4; ++n) {
+            PutEscapedByte(static_cast<uint8_t>(dwCrc >> (8 * n)));
+        }
+    } else {
+        const uint16_t wCrc =
+            UpdateCrc16(Crc16Of(pData, static_cast<size_t>(std::max(nCount, 0))), static_cast<uint8_t>(nEnd));
+        PutEscapedByte(static_cast<uint8_t>(wCrc >> 8));
+        PutEscapedByte(static_cast<uint8_t>(wCrc));
+    }
+    if (nEnd == ZCRCW) {
+        PutTxByte(XON);
+    }
+    return FlushTxBuffer(true);
+}
+
+int CZmodemSession::ReadHeader(HeaderBytes& bytes) {
+    for (;;) {
+        // Hunt for the pad character.
+        int c = ReadByteWithTimeout();
+        if (c < 0) {
+            return kNoByte;
+        }
+        if (c != ZPAD && c != (ZPAD | 0x80)) {
+            continue;
+        }
+        // The pad run ends with ZDLE.
+        bool bPadRun = true;
+        while (bPadRun) {
+            c = Read7Bit();
+            if (c < 0) {
+                return kNoByte;
+            }
+            if (c != ZPAD) {
+                bPadRun = false;
+            }
+        }
+        if (c != ZDLE) {
+            continue;
+        }
+        const int cLetter = Read7Bit();
+        switch (cLetter) {
+            case ZHEX:
+                m_bRxCrc32 = false;
+                bytes.fill(0);
+                return ReadHexHeader(bytes, 4);
+            case ZVHEX: {
+                const int nLength = ReadHexByte();
+                if (nLength < 0 || nLength > kMaxHeaderLength) {
+                    continue;
+                }
+                m_bRxCrc32 = false;
+                bytes.fill(0);
+                return ReadHexHeader(bytes, nLength);
+            }
+            case ZBIN32:
+                if (m_zs.bVarHeaders) {
+                    continue;
+                }
+                m_bRxCrc32 = true;
+                bytes.fill(0);
+                return ReadBinaryHeader32(bytes, 4);
+            case ZBIN:
+            case ZBINR32:
+                return cLetter;
+            default:
+                return kNoByte;
+        }
+    }
+}
+
+int CZmodemSession::ReadHexHeader(HeaderBytes& bytes, int nLength) {
+    const int nType = ReadHexByte();
+    if (nType < 0) {
+        return kNoByte;
+    }
+    uint16_t wCrc = UpdateCrc16(0, static_cast<uint8_t>(nType));
+    for (int n = 0; n < nLength; ++n) {
+        const int c = ReadHexByte();
+        if (c < 0) {
+            return kNoByte;
+        }
+        bytes[static_cast<size_t>(n)] = static_cast<uint8_t>(c);
+        wCrc = UpdateCrc16(wCrc, static_cast<uint8_t>(c));
+    }
+    for (int n = 0; n < 2; ++n) {
+        const int c = ReadHexByte();
+        if (c < 0) {
+            return kNoByte;
+        }
+        wCrc = UpdateCrc16(wCrc, static_cast<uint8_t>(c));
+    }
+    if (wCrc != 0) {
+        return kBadCrc;
+    }
+    // The line end: CR (or CR with bit 7) and the byte after it.
+    const int cEnd = ReadByteWithTimeout();
+    if (cEnd < 0) {
+        return kNoByte;
+    }
+    if (cEnd == '\r' || cEnd == 0x8D) {
+        if (ReadByteWithTimeout() < 0) {
+            return kNoByte;
+        }
+    }
+    return nType;
+}
+
+int CZmodemSession::ReadBinaryHeader32(HeaderBytes& bytes, int nLength) {
+    const int nType = ReadZdleByte();
+    if (nType < 0 || nType >= 0x100) {
+        return nType;
+    }
+    uint32_t dwCrc = UpdateCrc32(kCrc32Initial, static_cast<uint8_t>(nType));
+    for (int n = 0; n < nLength; ++n) {
+        const int c = ReadZdleByte();
+        if (c < 0 || c >= 0x100) {
+            return c;
+        }
+        bytes[static_cast<size_t>(n)] = static_cast<uint8_t>(c);
+        dwCrc = UpdateCrc32(dwCrc, static_cast<uint8_t>(c));
+    }
+    for (int n = 0; n < 4; ++n) {
+        const int c = ReadZdleByte();
+        if (c < 0 || c >= 0x100) {
+            return c;
+        }
+        dwCrc = UpdateCrc32(dwCrc, static_cast<uint8_t>(c));
+    }
+    return dwCrc == kCrc32Residue ? nType : kBadCrc;
+}
+
+// ---- Sub-packets ---------------------------------------------------------------------------------
+
+int CZmodemSession::ReadSubPacket(uint8_t* pBuffer, int nLength) {
+    // Data is taken only after a CRC-32 binary header.
+    if (!m_bRxCrc32) {
+        return 0;
+    }
+    m_zs.nRxCount = 0;
+    int nStored = 0;
+    uint32_t dwCrc = kCrc32Initial;
+    int c;
+    for (;;) {
+        // Most data bytes need no escape: take those straight from the input buffer.
+        if (m_nRxHead < m_nRxTail && (m_abRxBuffer[m_nRxHead] & 0x60) != 0) {
+            c = m_abRxBuffer[m_nRxHead++];
+        } else {
+            c = ReadZdleByte();
+            if (c < 0 || c >= 0x100) {
+                break;
+            }
+        }
+        if (nStored >= nLength) {
+            return 0;  // longer than the buffer
+        }
+        pBuffer[nStored++] = static_cast<uint8_t>(c);
+        dwCrc = UpdateCrc32(dwCrc, static_cast<uint8_t>(c));
+    }
+    // A sub-packet end and its four CRC bytes; another end among them starts over with that end.
+    while (c >= GOTCRCE && c <= GOTCRCW) {
+        const int nEnd = c;
+        dwCrc = UpdateCrc32(dwCrc, static_cast<uint8_t>(nEnd & 0xFF));
+        int nCrcBytes = 0;
+        for (; nCrcBytes < 4; ++nCrcBytes) {
+            c = ReadZdleByte();
+            if (c < 0 || c >= 0x100) {
+                break;
+            }
+            dwCrc = UpdateCrc32(dwCrc, static_cast<uint8_t>(c));
+        }
+        if (nCrcBytes < 4) {
+            continue;  // c is the special value met among the CRC bytes
+        }
+        if (dwCrc != kCrc32Residue) {
+            return kBadCrc;
+        }
+        m_zs.nRxCount = nStored;
+        return nEnd;
+    }
+    if (c == GOTCAN) {
+        return kSenderCancelled;
+    }
+    if (c < 0) {
+        return kSubPacketTimeout;
+    }
+    return kGarbage;
+}
+
+// ---- Frames --------------------------------------------------------------------------------------
+
+namespace {
+HeaderBytes HeaderOf(uint8_t zp0, uint8_t zp1, uint8_t zp2, uint8_t zp3) {
+    HeaderBytes bytes{};
+    bytes[ZP0] = zp0;
+    bytes[ZP1] = zp1;
+    bytes[ZP2] = zp2;
+    bytes[ZP3] = zp3;
+    return bytes;
+}
+
+HeaderBytes PositionHeader(uint32_t dwPosition) {
+    HeaderBytes bytes{};
+    StoreHeaderPos(bytes, dwPosition);
+    return bytes;
+}
+}  // namespace
+
+int CZmodemSession::SendZRQINIT() { return SendHexHeader(4, ZRQINIT, HeaderOf(0, 0, 0, 0)); }
+
+int CZmodemSession::SendZRINIT() {
+    // No buffer limit (ZP0, ZP1 0); full duplex, overlapped I/O, CRC-32.
+    return SendHexHeader(4, ZRINIT, HeaderOf(0, 0, 0, CANFDX | CANOVIO | CANFC32));
+}
+
+int CZmodemSession::SendZSINIT() {
+    SendBinaryHeader(4, ZSINIT, HeaderOf(0, 0, 0, m_zs.bEscapeCtl ? TESCCTL : 0));
+    const uint8_t abAttention[1] = {0};  // an empty attention string
+    return SendSubPacket(abAttention, 1, ZCRCW);
+}
+
+int CZmodemSession::SendZFILE(const std::string& strPath) {
+    SendBinaryHeader(4, ZFILE, HeaderOf(0, 0, 0, 0));
+    std::string strInfo = StripPath(strPath).substr(0, kMaxZFileName);
+    strInfo.push_back('\0');
+    strInfo += FormatText("%ld %lo 0 0 %d %ld 0", static_cast<long>(m_zs.dwZFileSize),
+                          static_cast<unsigned long>(m_zs.tZFileTime), m_zs.nZFilesLeft,
+                          static_cast<long>(m_zs.dwZBytesLeft));
+    strInfo.push_back('\0');
+    return SendSubPacket(reinterpret_cast<const uint8_t*>(strInfo.data()), static_cast<int>(strInfo.size()), ZCRCW);
+}
+
+int CZmodemSession::SendZRPOS(uint32_t dwPosition) { return SendHexHeader(4, ZRPOS, PositionHeader(dwPosition)); }
+
+int CZmodemSession::SendZACK(uint32_t dwPosition) { return SendHexHeader(4, ZACK, PositionHeader(dwPosition)); }
+
+int CZmodemSession::SendZDATA(uint32_t dwPosition) { return SendBinaryHeader(4, ZDATA, PositionHeader(dwPosition)); }
+
+int CZmodemSession::SendZEOF(uint32_t dwPosition) { return SendBinaryHeader(4, ZEOF, PositionHeader(dwPosition)); }
+
+int CZmodemSession::SendZABORT() { return SendHexHeader(4, ZABORT, HeaderOf(0, 0, 0, 0)); }
+
+int CZmodemSession::SendZFIN() { return SendHexHeader(4, ZFIN, HeaderOf(0, 0, 0, 0)); }
+
+int CZmodemSession::SendZCAN() {
+    StartFrame();
+    for (int n = 0; n < 5; ++n) {
+        PutTxByte(CAN);
+    }
+    return FlushTxBuffer(true);
+}
+
+// ---- The sender's data pump ----------------------------------------------------------------------
+
+int CZmodemSession::SendDataSubPacket(int nEnd) {
+    uint8_t abPiece[kMaxSubPacketLength];
+    const int nWanted = std::clamp(m_zs.nSubPacketLength, 1, kMaxSubPacketLength);
+    const uint32_t dwPosition = m_zs.lTxFileOffset;
+    const uint64_t dwFilePosition = static_cast<uint64_t>(m_dwBlockOffset) + dwPosition;
+    const uint32_t dwLeft = dwPosition < m_dwBlockSize ? m_dwBlockSize - dwPosition : 0;
+    const int nToRead = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(nWanted), dwLeft));
+    const int nRead = nToRead > 0 ? g_hDBFile.ReadAt(dwFilePosition, abPiece, nToRead) : 0;
+
+    WriteTraceLine(PieceTraceLine(dwFilePosition, abPiece, nRead));
+    ++m_zs.nSubPacket;
+
+    if (nRead < nToRead) {
+        // The file ended (or failed) inside the block: nothing of this piece goes out.
+        WriteTraceLinef("File read failed at 0x%08X (%d of %d bytes)", static_cast<unsigned>(dwFilePosition),
+                        std::max(nRead, 0), nToRead);
+        return kReadFailed;
+    }
+    const bool bLast = static_cast<uint32_t>(nRead) >= dwLeft;
+    m_zs.lTxFileOffset += static_cast<uint32_t>(nRead);
+    m_zs.dwBytes += static_cast<uint32_t>(nRead);
+    m_zs.dwTotalBytes += static_cast<uint32_t>(nRead);
+    g_dwCurrentBytes.store(m_zs.lTxFileOffset);
+
+    if (bLast) {
+        SendSubPacket(abPiece, nRead, ZCRCE);
+        SendZEOF(m_zs.lTxFileOffset);
+        ShowStatusf("  Send Sub Packet #%d (Last)...", m_zs.nSubPacket);
+        ShowStatus("  Send ZEOF...");
+        ShowSubPacketLength(nRead);
+        ShowTried(m_zs.dwBytes);
+        ShowTransmitted(m_zs.lTxFileOffset);
+        return kLastPiece;
+    }
+    SendSubPacket(abPiece, nRead, nEnd);
+    ShowStatusf("  Send Sub Packet #%d (%s) : %d...", m_zs.nSubPacket, nEnd == ZCRCQ ? "ZCRCQ" : "ZCRCG",
+                static_cast<int>(m_zs.lTxFileOffset - static_cast<uint32_t>(nRead)));
+    ShowSubPacketLength(nRead);
+    ShowTried(m_zs.dwBytes);
+    ShowCps();
+    ShowTransmitted(m_zs.lTxFileOffset);
+    return 1;
+}

@@ -1,0 +1,499 @@
+#include "transfer/ZmodemSender.h"
+
+#include <algorithm>
+
+#include "links/JobState.h"
+#include "links/Numbering.h"
+#include "links/StatusLog.h"
+#include "platform/ProfileKeys.h"
+#include "transfer/DbFile.h"
+#include "transfer/FastPathChoice.h"
+#include "transfer/SenderPacing.h"
+#include "transfer/TransferLinkFactory.h"
+
+namespace {
+
+// Sender phases.
+enum : int {
+    kWaitZrinit = 102,
+    kWaitZsinitAck = 104,
+    kWaitZfileZrpos = 105,
+    kData = 106,
+    kFinalWait = 190,
+    kZfinSent = 191,
+    kEnded = 0,  // the worker ends (the result tells how)
+};
+
+constexpr int kMaxRetries = 10;
+constexpr int kMaxZcrcqTimeouts = 10;
+constexpr Milliseconds kResendPause{10};
+
+const char* ProtocolLineOf(uint16_t wLinkCode) {
+    switch (LinkKindOf(wLinkCode)) {
+        case LINK_SERIAL:
+            return "DB Uploading through SERIAL Port";
+        case LINK_ISDN:
+            return "DB Uploading through ISDN";
+        case LINK_LAN:
+            return "DB Uploading through LAN";
+        case LINK_USB:
+            return "DB Uploading through USB";
+        case LINK_MODEM:
+            return "DB Uploading through MODEM";
+        default:
+            return nullptr;
+    }
+}
+
+class CZmodemSender {
+public:
+    CZmodemSender(CZmodemSession& session, const ZmodemSenderTraits& traits)
+        : m_s(session), m_zs(session.State()), m_traits(traits) {}
+
+    void Run();
+
+private:
+    bool Start();
+    int WaitZrinit();
+    int WaitZsinitAck();
+    int WaitZfileZrpos();
+    int StartData(uint32_t dwPosition);
+    int DataLoop();
+    int WaitAfterZcrcq();
+    int BackChannelCheck();
+    int FinalWait();
+    int CloseSession(bool bSkipped);
+
+    int GiveUp() {
+        m_s.SetResult(m_traits.nGiveUpResult);
+        return kEnded;
+    }
+    int Disconnected() {
+        m_s.ShowStatus("  Disconnected");
+        m_s.SetResult(-3);
+        return kEnded;
+    }
+    // The user cancelled: the cancel bytes go out from here, the worker, and the result stays.
+    int Cancelled() {
+        if (m_s.IsLinkLost()) {
+            return Disconnected();
+        }
+        m_s.CancelTransfer();
+        return kEnded;
+    }
+    int ReadFailed() {
+        m_s.ShowStatus("  File read error...");
+        m_s.CancelTransfer();
+        return GiveUp();
+    }
+    // One more error in a row; true when the retries are used up.
+    bool CountRetry() {
+        ++m_zs.nTotalErrors;
+        ++m_zs.nRetry;
+        m_s.ShowRetries(m_zs.nRetry, m_zs.nTotalErrors);
+        return m_zs.nRetry > kMaxRetries;
+    }
+    void TracePacing() {
+        WriteTraceLinef("nPacketDelay = %d msec, nCountOfSendingZCRCQ = %d", m_pacing.nPacketDelay,
+                        m_pacing.nCountOfSendingZCRCQ);
+    }
+    void Adapted(bool bAdapted) {
+        if (bAdapted) {
+            TracePacing();
+            m_nSubPackets = 0;
+        }
+    }
+    // A position the receiver asks for, kept inside the block.
+    uint32_t InBlock(uint32_t dwPosition) const { return std::min(dwPosition, m_s.BlockSize()); }
+    void ShowFrame(const char* szPrefix, int nType) {
+        m_s.ShowStatusf("%s%d : %02x %02x %02x %02x...", szPrefix, nType, m_header[ZP0], m_header[ZP1],
+                        m_header[ZP2], m_header[ZP3]);
+    }
+
+    CZmodemSession& m_s;
+    ZmodemState& m_zs;
+    const ZmodemSenderTraits& m_traits;
+    SenderPacing m_pacing;
+    HeaderBytes m_header{};
+    unsigned m_nSubPackets = 0;  // data-loop sub-packets since the loop began or the last adaptation
+};
+
+bool CZmodemSender::Start() {
+    if (const char* szProtocol = ProtocolLineOf(m_s.LinkCode())) {
+        m_s.ShowText(TransferField::Protocol, szProtocol);
+    }
+    const int nSystemType = ReadProfileInt(kProfSystemType);
+    const uint32_t dwBlockSize = m_dwDBSize.load();
+    m_s.SetBlock(g_dwDBFileOffset.load(), dwBlockSize);
+
+    m_zs = ZmodemState();
+    m_zs.bWantCrc32 = true;
+    m_zs.nNulls = 10;
+    m_zs.nFiles = 1;
+    m_zs.nZFilesLeft = 1;
+    m_zs.dwZBytesLeft = dwBlockSize;
+    m_zs.dwZFileSize = dwBlockSize;
+    m_zs.dwFileSize = dwBlockSize;
+    m_zs.szZFileName = m_s.Path();
+    m_zs.tStart = std::time(nullptr);
+    m_s.SetResult(-4);
+
+    // The pacing is chosen once the state is fresh, so the sub-packet length it sets stays.
+    const int nBaudIndex = g_nBaudIndex.load();
+    const int nBaudRate = nBaudIndex >= 0 && nBaudIndex < kBaudRateCount ? g_anBaudRate[nBaudIndex] : 0;
+    m_pacing = ChooseSenderPacing(m_traits, nSystemType, m_s.LinkCode(), ReadProfileInt(kProfBaudRate), nBaudRate);
+    m_zs.nSubPacketLength = m_pacing.nSubPacketLength;
+    if (m_pacing.bTraceChoice) {
+        TracePacing();
+    }
+
+    if (!g_hDBFile.IsOpen()) {
+        g_hDBFile.Open(m_s.Path(), CDbFile::Mode::Read);
+    }
+    m_s.ShowStatus("  Initialize ZMODEM transmission...");
+    m_s.ShowFileName(m_s.Path());
+    m_s.ShowFileSize(dwBlockSize);
+    m_s.SetProgressRange(dwBlockSize);
+    if (!g_hDBFile.IsOpen()) {
+        m_s.ShowStatus("  Cannot open the file...");
+        return false;
+    }
+
+    if (IsFastPathTaken(m_s.LinkCode(), nSystemType, g_strVersion.Get())) {
+        m_s.SetResult(m_s.Link().FastDataSend(m_s) == 0 ? 0 : -3);
+        return false;
+    }
+    return true;
+}
+
+int CZmodemSender::WaitZrinit() {
+    m_s.SendZRQINIT();
+    m_s.ShowStatus("  Sending ZRQINIT...");
+    for (;;) {
+        const int nType = m_s.ReadHeader(m_header);
+        if (m_s.CancelRequested()) {
+            return Cancelled();
+        }
+        if (nType == ZRINIT) {
+            m_zs.nRxFlags = m_header[ZF0];
+            m_zs.nRxBufLen = m_header[ZP0] | m_header[ZP1] << 8;
+            m_zs.bVarHeaders = (m_header[ZF1] & CANVHDR) != 0;
+            m_zs.bUseCrc32 = m_zs.bWantCrc32 && (m_header[ZF0] & CANFC32) != 0;
+            m_zs.bEscapeCtl = m_zs.bEscapeCtl || (m_header[ZF0] & ESCCTL) != 0;
+            m_s.ShowStatus("  Sending ZSINIT...");
+            m_s.ClearRxBuffer();
+            m_s.SendZSINIT();
+            return kWaitZsinitAck;
+        }
+        if (nType == ZABORT) {
+            m_s.SetResult(m_traits.nGiveUpResult);
+            m_s.CancelTransfer();
+            return kEnded;
+        }
+        if (nType < 0) {
+            m_s.ShowStatusf("  ZRINIT Timeout[%d]:", m_zs.nRetry);
+            if (m_s.IsLinkLost()) {
+                return Disconnected();
+            }
+        } else {
+            m_s.ShowStatus("  Bad ZRINIT...");
+            ShowFrame("  Frame Type ", nType);
+        }
+        if (CountRetry()) {
+            return kEnded;  // no usable ZRINIT: the preset -4 stays
+        }
+        m_s.SendZRQINIT();
+        m_s.ShowStatus("  Resending ZRQINIT...");
+    }
+}
+
+int CZmodemSender::WaitZsinitAck() {
+    m_zs.nRetry = 0;
+    m_s.ShowRetries(m_zs.nRetry, m_zs.nTotalErrors);
+    for (;;) {
+        const int nType = m_s.ReadHeader(m_header);
+        if (m_s.CancelRequested()) {
+            return Cancelled();
+        }
+        if (nType == ZACK) {
+            m_s.ShowStatus("  Receved ZACK...");
+            m_s.SendZFILE(m_zs.szZFileName);
+            m_s.ShowStatus("  Send ZFILE...");
+            m_zs.nRetry = 0;
+            m_s.ShowRetries(m_zs.nRetry, m_zs.nTotalErrors);
+            return kWaitZfileZrpos;
+        }
+        if (nType == ZABORT) {
+            m_s.SetResult(m_traits.nGiveUpResult);
+            m_s.CancelTransfer();
+            return kEnded;
+        }
+        if (nType < 0 && m_s.IsLinkLost()) {
+            return Disconnected();
+        }
+        if (nType >= 0) {
+            ShowFrame("  Bad ZACK -- Frame Type ", nType);
+        }
+        if (CountRetry()) {
+            return GiveUp();
+        }
+        m_s.ClearRxBuffer();
+        m_s.ClearTxBuffer();
+        m_s.ShowStatus("  Sending ZSINIT...");
+        m_s.SendZSINIT();
+    }
+}
+
+int CZmodemSender::WaitZfileZrpos() {
+    // No retry limit: only the awaited header, a ZABORT, a lost link or a cancel end this wait.
+    for (;;) {
+        const int nType = m_s.ReadHeader(m_header);
+        if (m_s.CancelRequested()) {
+            return Cancelled();
+        }
+        if (nType == ZRPOS) {
+            return StartData(GetHeaderPos(m_header));
+        }
+        if (nType == ZABORT) {
+            m_s.SetResult(m_traits.nGiveUpResult);
+            m_s.CancelTransfer();
+            return kEnded;
+        }
+        if (nType < 0 && m_s.IsLinkLost()) {
+            return Disconnected();
+        }
+        if (nType >= 0) {
+            ShowFrame("  Bad ZRPOS -- Frame Type ", nType);
+        }
+        m_s.SendZFILE(m_zs.szZFileName);
+        m_s.ShowStatus("  Send ZFILE...");
+    }
+}
+
+int CZmodemSender::StartData(uint32_t dwPosition) {
+    m_zs.lTxFileOffset = InBlock(dwPosition);
+    m_s.MarkDataStart();
+    m_s.SendZDATA(m_zs.lTxFileOffset);
+    const int nSent = m_s.SendDataSubPacket(ZCRCG);
+    if (nSent == CZmodemSession::kReadFailed) {
+        return ReadFailed();
+    }
+    m_s.ClearRxBuffer();
+    m_nSubPackets = 0;
+    return nSent == CZmodemSession::kLastPiece ? kFinalWait : kData;
+}
+
+int CZmodemSender::DataLoop() {
+    for (;;) {
+        if (m_s.CancelRequested()) {
+            return Cancelled();
+        }
+        if (m_s.IsLinkLost()) {
+            return Disconnected();
+        }
+        ++m_nSubPackets;
+        const int nEnd = m_nSubPackets % static_cast<unsigned>(std::max(m_pacing.nCountOfSendingZCRCQ, 1)) == 0
+                             ? ZCRCQ
+                             : ZCRCG;
+        m_s.Link().BeforeDataSubPacket();
+        WriteTraceLine("SendDataSubPacket(NEXT) is called.");
+        const int nSent = m_s.SendDataSubPacket(nEnd);
+        if (nSent == CZmodemSession::kReadFailed) {
+            return ReadFailed();
+        }
+        if (nSent == CZmodemSession::kLastPiece) {
+            return kFinalWait;
+        }
+        if (m_pacing.nPacketDelay > 0) {
+            m_s.PauseUnlessCancelled(Milliseconds(m_pacing.nPacketDelay));
+        }
+        const int nNext = nEnd == ZCRCQ ? WaitAfterZcrcq() : BackChannelCheck();
+        if (nNext != kData) {
+            return nNext;
+        }
+    }
+}
+
+int CZmodemSender::WaitAfterZcrcq() {
+    int nTimeouts = 0;
+    for (;;) {
+        const int nType = m_s.ReadHeader(m_header);
+        if (m_s.CancelRequested()) {
+            return Cancelled();
+        }
+        switch (nType) {
+            case ZRPOS:
+                m_s.ClearRxBuffer();
+                m_zs.lTxFileOffset = InBlock(GetHeaderPos(m_header));
+                m_s.ShowStatusf("  Retry at = %ld...", static_cast<long>(m_zs.lTxFileOffset));
+                if (CountRetry()) {
+                    return GiveUp();
+                }
+                m_s.SendZDATA(m_zs.lTxFileOffset);
+                if (nTimeouts == 0) {
+                    Adapted(SlowDown(m_pacing));
+                }
+                return BackChannelCheck();
+            case ZACK:
+                m_s.ClearRxBuffer();
+                WriteTraceLine(" ZACK Received :");
+                if (nTimeouts == 0) {
+                    Adapted(SpeedUp(m_pacing));
+                }
+                return BackChannelCheck();
+            case ZABORT:
+                m_s.SendZABORT();
+                m_s.ClearRxBuffer();
+                m_s.ShowStatus("  ZABORT received...");
+                return GiveUp();
+            default:
+                break;
+        }
+        if (nType >= 0) {
+            m_s.ClearRxBuffer();
+            m_s.ShowStatusf("  Unexpected Header (%d)...", nType);
+            continue;
+        }
+        if (m_s.IsLinkLost()) {
+            return Disconnected();
+        }
+        ++nTimeouts;
+        m_s.ShowStatusf(" Timeout occurred...%d", nTimeouts);
+        if (nTimeouts > kMaxZcrcqTimeouts) {
+            return GiveUp();
+        }
+        if (nTimeouts == 1) {
+            Adapted(SlowDown(m_pacing));
+        }
+        // Send the unanswered sub-packet again.
+        const uint32_t dwLength = static_cast<uint32_t>(m_zs.nSubPacketLength);
+        m_zs.lTxFileOffset = m_zs.lTxFileOffset > dwLength ? m_zs.lTxFileOffset - dwLength : 0;
+        m_s.ShowStatusf("  > Timeout Retry at = %ld...", static_cast<long>(m_zs.lTxFileOffset));
+        if (CountRetry()) {
+            return GiveUp();
+        }
+        m_s.SendZDATA(m_zs.lTxFileOffset);
+        ClockSleep(kResendPause);
+        if (m_s.SendDataSubPacket(ZCRCQ) == CZmodemSession::kReadFailed) {
+            return ReadFailed();
+        }
+    }
+}
+
+int CZmodemSender::BackChannelCheck() {
+    m_s.ShowEstimatedTime();
+    if (m_s.LinkWaitInput() <= 0) {
+        m_zs.nRetry = 0;
+        return kData;
+    }
+    const int nType = m_s.ReadHeader(m_header);
+    if (m_s.CancelRequested()) {
+        return Cancelled();
+    }
+    switch (nType) {
+        case ZACK:
+            m_s.ShowStatus("  ZACK received...");
+            m_s.ClearRxBuffer();
+            Adapted(SpeedUp(m_pacing));
+            break;
+        case ZRPOS:
+            m_zs.lTxFileOffset = InBlock(GetHeaderPos(m_header));
+            m_s.ShowStatusf("  Retry at = %ld...", static_cast<long>(m_zs.lTxFileOffset));
+            if (CountRetry()) {
+                return GiveUp();
+            }
+            m_s.ClearRxBuffer();
+            m_s.SendZDATA(m_zs.lTxFileOffset);
+            Adapted(SlowDown(m_pacing));
+            break;
+        case ZABORT:
+            m_s.ShowStatus("  ZABORT received...");
+            return GiveUp();
+        default:
+            m_s.ShowStatusf("  Bad ZRPOS : Got Frame #%d...", nType);
+            break;
+    }
+    return kData;
+}
+
+int CZmodemSender::FinalWait() {
+    // No retry limit, as the ZFILE wait.
+    for (;;) {
+        const int nType = m_s.ReadHeader(m_header);
+        if (m_s.CancelRequested()) {
+            return Cancelled();
+        }
+        switch (nType) {
+            case ZRINIT:
+                m_s.ShowStatus("  Received final ZRINIT...");
+                return CloseSession(false);
+            case ZSKIP:
+                m_s.ShowStatus("  Received ZSKIP...");
+                return CloseSession(true);
+            case ZRPOS:
+                m_s.ShowStatus("  Rewind data packet...");
+                return StartData(GetHeaderPos(m_header));
+            case ZABORT:
+                m_s.SetResult(m_traits.nGiveUpResult);
+                m_s.CancelTransfer();
+                return kEnded;
+            default:
+                break;
+        }
+        if (nType < 0 && m_s.IsLinkLost()) {
+            return Disconnected();
+        }
+    }
+}
+
+int CZmodemSender::CloseSession(bool bSkipped) {
+    m_s.ShowStatus("  Send ZFIN...");
+    m_s.SendZFIN();
+    m_s.SetPhase(kZfinSent);
+    m_s.ShowStatus(m_s.ReadHeader(m_header) == ZFIN ? "  Received ZFIN..." : "  Received Non ZFIN...");
+    const uint8_t abOverAndOut[2] = {'O', 'O'};
+    m_s.LinkWrite(abOverAndOut, 2);
+    m_s.ShowStatus("  Send OO(over and out)...");
+    m_s.ClearRxBuffer();
+    m_s.ShowStatus("  End of Send ZMODEM Session...");
+    // A receiver that skipped the file has not taken the block.
+    m_s.SetResult(bSkipped ? m_traits.nGiveUpResult : 0);
+    return kEnded;
+}
+
+void CZmodemSender::Run() {
+    int nPhase = Start() ? kWaitZrinit : kEnded;
+    while (nPhase != kEnded) {
+        m_s.SetPhase(nPhase);
+        switch (nPhase) {
+            case kWaitZrinit:
+                nPhase = WaitZrinit();
+                break;
+            case kWaitZsinitAck:
+                nPhase = WaitZsinitAck();
+                break;
+            case kWaitZfileZrpos:
+                nPhase = WaitZfileZrpos();
+                break;
+            case kData:
+                nPhase = DataLoop();
+                break;
+            case kFinalWait:
+                nPhase = FinalWait();
+                break;
+            default:
+                nPhase = kEnded;
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+int ZmodemSendThread(CZmodemSession& session) {
+    CZmodemSender sender(session, GetSenderTraits());
+    sender.Run();
+    g_hDBFile.Close();
+    session.MarkEnd();
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "transfer/ZmodemSession.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+#include "links/JobState.h"
+#include "links/StatusLog.h"
+#include "platform/Format.h"
+#include "transfer/DbFile.h"
+
+namespace {
+constexpr int kCancelCanCount = 10;  // CAN bytes sent straight after the cancel frames
+}
+
+CZmodemSession::CZmodemSession(CTransferLink& link, uint16_t wLinkCode, int nMode, std::string strPath)
+    : m_link(link), m_wLinkCode(wLinkCode), m_nMode(nMode), m_strPath(std::move(strPath)), m_tDataStart(ClockNow()) {}
+
+void CZmodemSession::SetBlock(uint32_t dwOffset, uint32_t dwSize) {
+    m_dwBlockOffset = dwOffset;
+    m_dwBlockSize = dwSize;
+}
+
+void CZmodemSession::MarkDataStart() {
+    m_tStart = std::time(nullptr);
+    m_tDataStart = ClockNow();
+}
+
+void CZmodemSession::MarkEnd() { m_tEnd = std::time(nullptr); }
+
+uint32_t CZmodemSession::ElapsedSeconds() const {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(ClockNow() - m_tDataStart).count();
+    return static_cast<uint32_t>(std::max<long long>(elapsed, 0));
+}
+
+void CZmodemSession::RequestCancel() {
+    m_bCancel.store(true);
+    m_evCancel.Set();
+}
+
+bool CZmodemSession::PauseUnlessCancelled(Milliseconds timeout) { return m_evCancel.WaitFor(timeout); }
+
+// ---- Link I/O ------------------------------------------------------------------------------------
+
+int CZmodemSession::LinkWrite(const uint8_t* pBytes, int nCount) { return m_link.Write(pBytes, nCount); }
+
+bool CZmodemSession::RefillRxBuffer() {
+    const int nRead = m_link.Read(m_abRxBuffer, kRxBufferSize);
+    m_nRxHead = 0;
+    m_nRxTail = std::max(nRead, 0);
+    return m_nRxTail > 0;
+}
+
+int CZmodemSession::ReadByteWaiting() {
+    if (RefillRxBuffer()) {
+        return m_abRxBuffer[m_nRxHead++];
+    }
+    // As many polls as the link allows, kBytePollInterval apart; a cancel ends the wait at once.
+    const Clock::TimePoint deadline = ClockNow() + kBytePollInterval * m_link.ByteReadPolls();
+    for (;;) {
+        if (CancelRequested()) {
+            return -1;
+        }
+        const Clock::TimePoint now = ClockNow();
+        if (now >= deadline) {
+            return -1;
+        }
+        m_link.WaitForInput(std::min<Milliseconds>(kBytePollInterval,
+                                                   std::chrono::duration_cast<Milliseconds>(deadline - now)));
+        if (RefillRxBuffer()) {
+            return m_abRxBuffer[m_nRxHead++];
+        }
+    }
+}
+
+int CZmodemSession::LinkWaitInput() { return (m_nRxTail - m_nRxHead) + std::max(m_link.PendingInput(), 0); }
+
+bool CZmodemSession::IsLinkLost() { return m_link.IsLost(); }
+
+int CZmodemSession::ClearRxBuffer() {
+    const int nBuffered = m_nRxTail - m_nRxHead;
+    m_nRxHead = 0;
+    m_nRxTail = 0;
+    const int nDropped = m_link.DropInput();
+    if (nDropped >= 0 && nDropped + nBuffered > 0) {
+        WriteTraceLinef("%d bytes was read and removed in ClearRxBuffer", nDropped + nBuffered);
+    }
+    return 0;
+}
+
+int CZmodemSession::ClearTxBuffer() {
+    m_link.DropOutput();
+    return 0;
+}
+
+int CZmodemSession::CancelTransfer() {
+    if (m_nMode == kModeSend) {
+        for (int nTime = 0; nTime < 2; ++nTime) {
+            ShowStatus("  Send ZCAN...");
+            SendZCAN();
+            g_hDBFile.Close();
+        }
+    } else {
+        ShowStatus("  Send ZABORT...");
+        SendZABORT();
+    }
+    uint8_t abCan[kCancelCanCount];
+    std::memset(abCan, CAN, sizeof abCan);
+    LinkWrite(abCan, kCancelCanCount);
+    g_hDBFile.Close();
+    return 0;
+}
+
+// ---- Reporting -----------------------------------------------------------------------------------
+
+void CZmodemSession::ShowText(TransferField field, const std::string& strText) {
+    FrontEndNotification notification(NotificationKind::TransferText, strText);
+    notification.field = field;
+    GetFrontEnd().Notify(std::move(notification));
+}
+
+void CZmodemSession::ShowStatus(const std::string& strText) {
+    ShowText(TransferField::Status, strText);
+    WriteTraceLine(strText);
+}
+
+void CZmodemSession::ShowStatusf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string strText = FormatTextV(format, args);
+    va_end(args);
+    ShowStatus(strText);
+}
+
+void CZmodemSession::ShowFileName(const std::string& strText) { ShowText(TransferField::FileName, strText); }
+
+void CZmodemSession::ShowFileSize(uint32_t dwSize) {
+    ShowText(TransferField::FileSize, FormatText("%ld bytes", static_cast<long>(dwSize)));
+}
+
+void CZmodemSession::ShowCps() {
+    m_nCps = static_cast<int>(m_zs.dwBytes / (ElapsedSeconds() + 1));
+    ShowText(TransferField::Cps, FormatText("%d CPS", m_nCps));
+}
+
+void CZmodemSession::ShowSubPacketLength(int nLength) {
+    ShowText(TransferField::SubPacketLength, FormatText("%d bytes", nLength));
+}
+
+void CZmodemSession::ShowTried(uint32_t dwBytes) {
+    ShowText(TransferField::Tried, FormatText("%ld bytes", static_cast<long>(dwBytes)));
+}
+
+void CZmodemSession::ShowEstimatedTime() {
+    const uint32_t dwRate = m_zs.dwBytes / (ElapsedSeconds() + 1);
+    const uint32_t dwSeconds = m_zs.dwFileSize / (dwRate + 1);
+    ShowText(TransferField::EstimatedTime, FormatText("%02d:%02d.%02ld", static_cast<int>(dwSeconds / 3600),
+                                                      static_cast<int>(dwSeconds / 60 % 60),
+                                                      static_cast<long>(dwSeconds % 60)));
+}
+
+void CZmodemSession::ShowTransmitted(uint32_t dwBytes) {
+    FrontEndNotification progress(NotificationKind::TransferProgress);
+    progress.nCurrent = dwBytes;
+    progress.nTotal = m_dwProgressRange;
+    GetFrontEnd().Notify(std::move(progress));
+    ShowText(TransferField::Transmitted, FormatText("%ld bytes", static_cast<long>(dwBytes)));
+    ShowEstimatedTime();
+}
+
+void CZmodemSession::ShowRetries(int nRetries, int nTotal) {
+    const std::string strText = FormatText("%d/%d", nRetries, nTotal);
+    ShowText(TransferField::Retries, strText);
+    g_nRetryCount.store(nTotal);
+    if (nRetries != 0 && nRetries % 10 == 0) {
+        WriteTraceLinef("Retry Count = %s", strText.c_str());
+    }
+}
+
+void CZmodemSession::SetProgressRange(uint32_t dwRange) {
+    m_dwProgressRange = dwRange;
+    FrontEndNotification progress(NotificationKind::TransferProgress);
+    progress.nCurrent = 0;
+    progress.nTotal = dwRange;
+    GetFrontEnd().Notify(std::move(progress));
+}
