@@ -1,5 +1,7 @@
 #include "links/StatusLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,38 @@ std::filesystem::path TraceFilePathLocked() {
     return g_szWorkDir.empty() ? std::filesystem::path(strName) : std::filesystem::path(g_szWorkDir) / strName;
 }
 
+// The trace file stays open between lines (every line is appended at once, so the file always holds
+// what was logged); it is opened again when its name changes or the file was removed meanwhile.
+class CTraceFile {
+public:
+    ~CTraceFile() { Close(); }
+
+    int Descriptor(const std::filesystem::path& path) {
+        struct stat status {};
+        if (m_fd >= 0 && (path != m_path || ::fstat(m_fd, &status) != 0 || status.st_nlink == 0)) {
+            Close();
+        }
+        if (m_fd < 0) {
+            m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            m_path = path;
+        }
+        return m_fd;
+    }
+
+private:
+    void Close() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+    int m_fd = -1;
+    std::filesystem::path m_path;
+};
+
+CTraceFile g_traceFile;
+
 void AppendTraceLineLocked(const std::string& strText) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -41,13 +75,12 @@ void AppendTraceLineLocked(const std::string& strText) {
         FormatTraceLine(utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis), strText);
 
     // Logging never fails a step: a file that cannot be opened means no trace.
-    const std::filesystem::path path = TraceFilePathLocked();
-    std::FILE* file = std::fopen(path.c_str(), "a+");
-    if (file == nullptr) {
+    const int fd = g_traceFile.Descriptor(TraceFilePathLocked());
+    if (fd < 0) {
         return;
     }
-    std::fwrite(strLine.data(), 1, strLine.size(), file);
-    std::fclose(file);
+    const ssize_t nWritten = ::write(fd, strLine.data(), strLine.size());
+    static_cast<void>(nWritten);
 }
 
 }  // namespace

@@ -72,8 +72,6 @@ void GuiE2eTest::TearDown() {
         EXPECT_EQ(MonitorText().find(secrets[n]), std::string::npos) << "the monitor holds secret #" << n;
     }
     if (HasFailure()) {
-        std::fprintf(stderr, "DEBUG trace %s\n", TraceFilePath().c_str());
-        for (auto& e : std::filesystem::directory_iterator(m_dir.Path())) std::fprintf(stderr, "DEBUG  %s\n", e.path().c_str());
         std::fprintf(stderr, "--- the monitor's text ---\n%s\n---\n", MonitorText().c_str());
     }
 }

@@ -1,0 +1,215 @@
+// The GUI thread's longest stall during LAN jobs against the simulated system: the real progress
+// dialog of dbxfer (with its monitor and the "File Transferring" window) runs each job with the real
+// session thread, while a 2 ms timer on the GUI thread notes when the event loop gets to it. The
+// longest time between two of its ticks while the job runs is the longest stall of the loop (the
+// user's clicks, paints and the dialog's own timer wait as long); the goal is under 50 ms.
+//
+// Run by hand under an X server:
+//   cmake --build <build dir> --target gui_stall_bench
+//   xvfb-run -a -s "-screen 0 1024x768x24" <build dir>/bench/gui_stall_bench
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dbtool/gui/ProgressInfoDlg.h"
+#include "dbtool/logic/ProgressInfo.h"
+#include "links/JobState.h"
+#include "links/Numbering.h"
+#include "links/SessionThread.h"
+#include "links/StatusLog.h"
+#include "platform/FrontEnd.h"
+#include "platform/Profile.h"
+#include "platform/ProfileKeys.h"
+#include "platform/ToolTraits.h"
+#include "sim/SimSystem.h"
+#include "tests/support/TcpTestPeer.h"
+#include "tests/support/TempDir.h"
+#include "transfer/ui/WxFrontEnd.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kProbePeriodMs = 2;
+constexpr double kGoalMs = 50.0;
+constexpr AdminPassword kPassword = {'b', '7', 'e', 'n'};
+
+class CBenchApp final : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// The end-of-job message box is answered OK at once, as a user would after reading it.
+class CAnswerOk final : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog*) override { return wxID_OK; }
+    void Exit(wxDialog*) override {}
+};
+
+// Ticks on the GUI thread; while a job runs, keeps the longest time between two ticks.
+class CStallProbe final : public wxEvtHandler {
+public:
+    CStallProbe() : m_timer(this) {
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
+        m_timer.Start(kProbePeriodMs);
+    }
+    ~CStallProbe() override { m_timer.Stop(); }
+
+    double LongestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+    long Ticks() const { return m_nTicks; }
+    double JobSeconds() const { return std::chrono::duration<double>(m_tEnd - m_tStart).count(); }
+
+private:
+    void OnTick() {
+        const Clock::time_point tNow = Clock::now();
+        const bool bBusy = g_bBusy.load();
+        if (bBusy && !m_bRunning) {
+            m_bRunning = true;
+            m_tStart = tNow;
+        } else if (m_bRunning) {
+            m_longest = std::max(m_longest, tNow - m_tLast);
+            ++m_nTicks;
+            m_tEnd = tNow;
+            m_bRunning = bBusy;
+        }
+        m_tLast = tNow;
+    }
+
+    wxTimer m_timer;
+    bool m_bRunning = false;
+    Clock::time_point m_tLast = Clock::now();
+    Clock::time_point m_tStart;
+    Clock::time_point m_tEnd;
+    Clock::duration m_longest{};
+    long m_nTicks = 0;
+};
+
+struct BenchCase {
+    const char* szName;
+    int nSystemType;
+    const char* szVersion;  // decides the fast path for the TKX-900 family
+};
+
+struct JobFigures {
+    bool bSuccess = false;
+    double dLongestMs = 0;
+    long nTicks = 0;
+    double dSeconds = 0;
+};
+
+// One job of the progress dialog from Start to its end, as the wizard's step 3 runs it.
+JobFigures RunJob(CWxFrontEnd& frontEnd, int nUpDownSelect) {
+    WriteProfileInt(kProfUpDownSelect, nUpDownSelect);
+    CProgressInfoModel model;
+    CProgressInfoDlg dialog(model, frontEnd, SessionThreadProc);
+    CStallProbe probe;
+    dialog.CallAfter([&dialog] {
+        wxWindow* pStart = dialog.FindWindow(IDC_PROGRESS_START);
+        wxCommandEvent click(wxEVT_BUTTON, IDC_PROGRESS_START);
+        click.SetEventObject(pStart);
+        pStart->ProcessWindowEvent(click);
+    });
+    dialog.RunModeless();
+    JobFigures figures;
+    figures.bSuccess = g_bTransferSuccess.load();
+    figures.dLongestMs = probe.LongestMs();
+    figures.nTicks = probe.Ticks();
+    figures.dSeconds = probe.JobSeconds();
+    return figures;
+}
+
+// A download of the whole database into a file, then an upload of that file, against a fresh
+// system. False when a job failed.
+bool RunCase(CWxFrontEnd& frontEnd, const BenchCase& c, const std::filesystem::path& dir, double& dWorstMs) {
+    SimConfig config;
+    config.eLink = SimLinkKind::Lan;
+    config.strLanAddress = FreshLoopbackAddress();
+    config.nSystemType = c.nSystemType;
+    config.strVersion = c.szVersion;
+    config.adminPassword = std::array<uint8_t, 4>{kPassword[0], kPassword[1], kPassword[2], kPassword[3]};
+    config.strScratchDir = dir.string();
+    CSimSystem sim(config);
+    std::string strError;
+    if (!sim.Start(strError)) {
+        std::fprintf(stderr, "gui_stall_bench: the simulated system did not start: %s\n", strError.c_str());
+        return false;
+    }
+    WriteProfileInt(kProfSystemType, c.nSystemType);
+    WriteProfileInt(kProfConnectionType, CONN_TCP);
+    WriteProfileInt(kProfDBSizeType, 0);
+    WriteProfileInt(kProfDBRange, DBRANGE_WHOLE);
+    g_strDBFileName.Set((dir / (std::string(c.szName) + ".usr")).string());
+    g_strDestination.Set(sim.Address());
+    g_abAdminPassword.Set(kPassword);
+
+    bool bAllPassed = true;
+    for (const int nUpDownSelect : {1, 0}) {
+        const JobFigures figures = RunJob(frontEnd, nUpDownSelect);
+        std::printf("%-28s %-8s %-7s %6.2f s  %6ld loop turns  longest stall %6.1f ms\n", c.szName,
+                    nUpDownSelect == 1 ? "download" : "upload", figures.bSuccess ? "ok" : "FAILED", figures.dSeconds,
+                    figures.nTicks, figures.dLongestMs);
+        std::fflush(stdout);
+        bAllPassed = bAllPassed && figures.bSuccess;
+        dWorstMs = std::max(dWorstMs, figures.dLongestMs);
+    }
+    return bAllPassed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CTempDir dir;
+    setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
+    std::filesystem::current_path(dir.Path());
+    SetToolTraits(kDbToolTraits);
+    SetTraceLocation(dir.Path().string(), "01010000");
+
+    wxApp::SetInstance(new CBenchApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "gui_stall_bench: cannot start the GUI (is there a display? run under xvfb-run)\n");
+        return 1;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    int nExit = 0;
+    {
+        CAnswerOk answerOk;
+        answerOk.Register();
+        CWxFrontEnd frontEnd;
+        SetFrontEnd(&frontEnd);
+        const std::vector<BenchCase> cases = {
+            {"TKX-70 fast path", SYS_TKX70, "QV66P-A1.20"},
+            {"TKX-900 Exp fast path", SYS_TKX900EXP, "QV60P-C18.0"},
+            {"TKX-900 Exp ZMODEM", SYS_TKX900EXP, "QV60P-A1.20"},
+        };
+        std::printf("GUI thread's longest stall during LAN jobs (probe every %d ms; goal under %.0f ms)\n",
+                    kProbePeriodMs, kGoalMs);
+        double dWorstMs = 0;
+        for (const BenchCase& c : cases) {
+            if (!RunCase(frontEnd, c, dir.Path(), dWorstMs)) {
+                nExit = 1;
+            }
+        }
+        std::printf("longest stall of all jobs: %.1f ms (%s)\n", dWorstMs, dWorstMs < kGoalMs ? "under the goal" : "OVER THE GOAL");
+        if (dWorstMs >= kGoalMs) {
+            nExit = 1;
+        }
+        frontEnd.Shutdown();
+        SetFrontEnd(nullptr);
+        answerOk.Unregister();
+    }
+    SetProfile(nullptr);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    std::filesystem::current_path("/");
+    return nExit;
+}
