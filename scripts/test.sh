@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: the full build, then the engine tests under
-# AddressSanitizer+UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# AddressSanitizer+UndefinedBehaviorSanitizer and, but for the end-to-end runs against the
+# simulated system, under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${TKX_SKIP_INSTALL:-0}" != 1 ]; then
   scripts/install-deps.sh
 fi
 jobs=$(nproc)
+# Most end-to-end tests wait on real peers and time-outs rather than compute: run a few more at once
+# than there are cores.
+test_jobs=$(( jobs < 4 ? 4 : jobs ))
 for preset in default asan tsan; do
   echo "=== ${preset} ==="
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
-  ctest --preset "${preset}" -j "${jobs}"
+  ctest --preset "${preset}" -j "${test_jobs}"
 done
