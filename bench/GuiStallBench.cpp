@@ -2,7 +2,8 @@
 // dialog of dbxfer (with its monitor and the "File Transferring" window) runs each job with the real
 // session thread, while a 2 ms timer on the GUI thread notes when the event loop gets to it. The
 // longest time between two of its ticks while the job runs is the longest stall of the loop (the
-// user's clicks, paints and the dialog's own timer wait as long); the goal is under 50 ms.
+// user's clicks, paints and the dialog's own timer wait as long); the goal is under 50 ms. A serial
+// job over a pty, where ZMODEM runs unpaced and the engine's updates come fastest, is shown beside.
 //
 // Run by hand under an X server:
 //   cmake --build <build dir> --target gui_stall_bench
@@ -23,6 +24,7 @@
 
 #include "dbtool/gui/ProgressInfoDlg.h"
 #include "dbtool/logic/ProgressInfo.h"
+#include "links/AccessWord.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "links/SessionThread.h"
@@ -43,6 +45,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kProbePeriodMs = 2;
 constexpr double kGoalMs = 50.0;
 constexpr AdminPassword kPassword = {'b', '7', 'e', 'n'};
+constexpr const char* kAccessWord = "benchx";
+constexpr int kSerialBaudIndex = 4;
 
 class CBenchApp final : public wxApp {
 public:
@@ -96,8 +100,9 @@ private:
 
 struct BenchCase {
     const char* szName;
+    SimLinkKind eLink;
     int nSystemType;
-    const char* szVersion;  // decides the fast path for the TKX-900 family
+    const char* szVersion;  // decides the fast path on LAN for the TKX-900 family
 };
 
 struct JobFigures {
@@ -131,9 +136,11 @@ JobFigures RunJob(CWxFrontEnd& frontEnd, int nUpDownSelect) {
 // A download of the whole database into a file, then an upload of that file, against a fresh
 // system. False when a job failed.
 bool RunCase(CWxFrontEnd& frontEnd, const BenchCase& c, const std::filesystem::path& dir, double& dWorstMs) {
+    const bool bLan = c.eLink == SimLinkKind::Lan;
     SimConfig config;
-    config.eLink = SimLinkKind::Lan;
-    config.strLanAddress = FreshLoopbackAddress();
+    config.eLink = c.eLink;
+    config.strLanAddress = bLan ? FreshLoopbackAddress() : std::string();
+    config.strAccessWord = kAccessWord;
     config.nSystemType = c.nSystemType;
     config.strVersion = c.szVersion;
     config.adminPassword = std::array<uint8_t, 4>{kPassword[0], kPassword[1], kPassword[2], kPassword[3]};
@@ -145,11 +152,19 @@ bool RunCase(CWxFrontEnd& frontEnd, const BenchCase& c, const std::filesystem::p
         return false;
     }
     WriteProfileInt(kProfSystemType, c.nSystemType);
-    WriteProfileInt(kProfConnectionType, CONN_TCP);
+    WriteProfileInt(kProfConnectionType, bLan ? CONN_TCP : CONN_SERIAL);
+    if (!bLan) {
+        // COM1 is the system's pty, at 19200 baud, where the sender does not pause between sub-packets.
+        GetProfile().WriteProfileString(kSectionCom, "COM1", sim.Address());
+        WriteProfileInt(kProfBaudRate, kSerialBaudIndex);
+        g_nPortIndex.store(0);
+        g_nBaudIndex.store(kSerialBaudIndex);
+        StoreAccessWord(kAccessWord);
+    }
     WriteProfileInt(kProfDBSizeType, 0);
     WriteProfileInt(kProfDBRange, DBRANGE_WHOLE);
     g_strDBFileName.Set((dir / (std::string(c.szName) + ".usr")).string());
-    g_strDestination.Set(sim.Address());
+    g_strDestination.Set(bLan ? sim.Address() : std::string());
     g_abAdminPassword.Set(kPassword);
 
     bool bAllPassed = true;
@@ -187,20 +202,27 @@ int main(int argc, char** argv) {
         CWxFrontEnd frontEnd;
         SetFrontEnd(&frontEnd);
         const std::vector<BenchCase> cases = {
-            {"TKX-70 fast path", SYS_TKX70, "QV66P-A1.20"},
-            {"TKX-900 Exp fast path", SYS_TKX900EXP, "QV60P-C18.0"},
-            {"TKX-900 Exp ZMODEM", SYS_TKX900EXP, "QV60P-A1.20"},
+            {"LAN TKX-70 fast path", SimLinkKind::Lan, SYS_TKX70, "QV66P-A1.20"},
+            {"LAN TKX-900 Exp fast path", SimLinkKind::Lan, SYS_TKX900EXP, "QV60P-C18.0"},
+            {"LAN TKX-900 ZMODEM", SimLinkKind::Lan, SYS_TKX900, "QV30P-A1.20"},
+            // For comparison: a pty keeps no baud rate, so ZMODEM runs as fast as the CPU allows.
+            {"serial TKX-70 ZMODEM (pty)", SimLinkKind::Serial, SYS_TKX70, "QV66P-A1.20"},
         };
         std::printf("GUI thread's longest stall during LAN jobs (probe every %d ms; goal under %.0f ms)\n",
                     kProbePeriodMs, kGoalMs);
-        double dWorstMs = 0;
+        double dWorstLanMs = 0;
         for (const BenchCase& c : cases) {
+            double dWorstMs = 0;
             if (!RunCase(frontEnd, c, dir.Path(), dWorstMs)) {
                 nExit = 1;
             }
+            if (c.eLink == SimLinkKind::Lan) {
+                dWorstLanMs = std::max(dWorstLanMs, dWorstMs);
+            }
         }
-        std::printf("longest stall of all jobs: %.1f ms (%s)\n", dWorstMs, dWorstMs < kGoalMs ? "under the goal" : "OVER THE GOAL");
-        if (dWorstMs >= kGoalMs) {
+        std::printf("longest stall of all LAN jobs: %.1f ms (%s)\n", dWorstLanMs,
+                    dWorstLanMs < kGoalMs ? "under the goal" : "OVER THE GOAL");
+        if (dWorstLanMs >= kGoalMs) {
             nExit = 1;
         }
         frontEnd.Shutdown();

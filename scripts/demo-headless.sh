@@ -104,7 +104,6 @@ screenshot() {
     sed -n 's/^ *\(0x[0-9a-f]*\) "[^"]*".* \([0-9]*x[0-9]*\)\(+-\{0,1\}[0-9]*+-\{0,1\}[0-9]*\) .*/\1 \3/p')
   convert "$tmp/root.png" "${layers[@]}" "$file"
   rm -rf "$tmp"
-  [ "$name" = failure ] || demo_say "  screenshot $file"
 }
 
 # Gives the window the input focus and presses the keys, as a user at the keyboard would.

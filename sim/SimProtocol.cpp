@@ -53,9 +53,13 @@ std::vector<uint8_t> BuildSimFrame(uint8_t bClass, uint8_t bType) { return {SIM_
 
 std::vector<uint8_t> BuildSimFrame(uint8_t bClass, uint8_t bType, std::span<const uint8_t> abData) {
     const size_t nLen = std::min(abData.size(), kSimMaxFrameData);
-    std::vector<uint8_t> abFrame{SIM_STX, bClass, bType, static_cast<uint8_t>(nLen)};
-    abFrame.insert(abFrame.end(), abData.begin(), abData.begin() + static_cast<std::ptrdiff_t>(nLen));
-    abFrame.push_back(SIM_ETX);
+    std::vector<uint8_t> abFrame(nLen + 5);
+    abFrame[0] = SIM_STX;
+    abFrame[1] = bClass;
+    abFrame[2] = bType;
+    abFrame[3] = static_cast<uint8_t>(nLen);
+    std::copy_n(abData.begin(), nLen, abFrame.begin() + 4);
+    abFrame[nLen + 4] = SIM_ETX;
     return abFrame;
 }
 

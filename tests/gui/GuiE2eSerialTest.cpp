@@ -209,6 +209,8 @@ TEST_F(GuiE2eSerialTest, WholeUploadFromSystemSelectionToAgain) {
 
 enum class CancelBy { Button, CloseBox };
 
+void PrintTo(CancelBy eBy, std::ostream* os) { *os << (eBy == CancelBy::Button ? "the Cancel button" : "the close box"); }
+
 class GuiE2eSerialCancelTest : public GuiE2eSerialTest, public ::testing::WithParamInterface<CancelBy> {};
 
 TEST_P(GuiE2eSerialCancelTest, CancelInTheTransferWindowFailsTheJob) {

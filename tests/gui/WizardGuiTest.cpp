@@ -187,6 +187,18 @@ TEST_F(WizardGuiTest, QuitAndBackInTheProgressDialog) {
     EXPECT_EQ(FindShownWindow(kMonitorCaption), nullptr) << "Quit closes the monitor";
 }
 
+TEST_F(WizardGuiTest, CloseBoxOfTheIdleProgressDialogEndsTheProgram) {
+    m_script.Then("close the idle progress dialog", [this] { return ShownProgress(m_wizard) != nullptr; },
+                  [this] { PostClose(*ShownProgress(m_wizard)); });
+    wxTEST_DIALOG(m_nExitCode = m_wizard.Run(), ExpectSystemSelection(SYS_TKX70), ExpectConnectionType(CONN_TCP, 0),
+                  ExpectUserInfo(UserInfoInput{"site.usr", "10.1.2.3", "", -1}));
+    EXPECT_TRUE(m_script.Done()) << m_script.Pending();
+    EXPECT_EQ(m_nExitCode, 0);
+    EXPECT_EQ(g_nWizardStep.load(), STEP_EXIT);
+    EXPECT_EQ(g_nResultCode.load(), -1) << "no session ran";
+    EXPECT_EQ(FindShownWindow(kMonitorCaption), nullptr) << "the monitor closes with it";
+}
+
 TEST_F(WizardGuiTest, UsbJobAsksForTheAccessWordAndFailsAsNotAvailable) {
     m_script.Then("Start", [this] { return ShownProgress(m_wizard) != nullptr; },
                   [this] { PostClick(*ShownProgress(m_wizard), IDC_PROGRESS_START); });

@@ -258,9 +258,13 @@ void CTestPeer::Kill() {
 namespace {
 
 Bytes Frame(uint8_t bClass, uint8_t bType, const Bytes& abData) {
-    Bytes abFrame{0x02, bClass, bType, static_cast<uint8_t>(abData.size())};
-    abFrame.insert(abFrame.end(), abData.begin(), abData.end());
-    abFrame.push_back(0x03);
+    Bytes abFrame(abData.size() + 5);
+    abFrame[0] = 0x02;
+    abFrame[1] = bClass;
+    abFrame[2] = bType;
+    abFrame[3] = static_cast<uint8_t>(abData.size());
+    std::copy(abData.begin(), abData.end(), abFrame.begin() + 4);
+    abFrame.back() = 0x03;
     return abFrame;
 }
 
