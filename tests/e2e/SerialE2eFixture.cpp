@@ -14,25 +14,7 @@
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/ProfileKeys.h"
-
-namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string Hex(const std::string& strText) {
-    std::string strHex;
-    for (const char c : strText) {
-        strHex += FormatText("%s%02x", strHex.empty() ? "" : " ", static_cast<uint8_t>(c));
-    }
-    return strHex;
-}
-
-}  // namespace
+#include "tests/support/TextFiles.h"
 
 CE2eWatchdog::CE2eWatchdog(std::chrono::milliseconds limit) {
     m_thread = std::thread([this, limit] {
