@@ -85,7 +85,8 @@ TEST_P(LrzszSendCaseTest, BlockArrivesByteForByte) {
     ZmodemResult result;
     const Bytes received = SendBlock(sendCase.block, sendCase.rzArgs, result);
     EXPECT_EQ(result.nResult, 0);
-    EXPECT_EQ(result.dwBytes, sendCase.block.size());
+    // The record counts every data byte sent: a peer's ZRPOS under load makes some go twice.
+    EXPECT_GE(result.dwBytes, sendCase.block.size());
     EXPECT_TRUE(received == sendCase.block) << "rz received " << received.size() << " bytes";
 }
 

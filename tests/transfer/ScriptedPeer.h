@@ -5,6 +5,7 @@
 // ManualClock and time-outs cost nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -110,10 +111,10 @@ private:
     PeerBytes m_written;
     CPeerDecoder m_decoder;
     std::vector<PeerFrame> m_frames;
-    bool m_bLost = false;
+    std::atomic<bool> m_bLost{false};  // set by the test thread, read by the worker
     int m_nBytePolls = 700;
     int m_nDrops = 0;
     long m_nWrites = 0;
     long m_nWaits = 0;
-    bool m_bWatchdogFired = false;
+    std::atomic<bool> m_bWatchdogFired{false};
 };
