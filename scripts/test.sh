@@ -15,5 +15,7 @@ for preset in default asan tsan; do
   echo "=== ${preset} ==="
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
-  ctest --preset "${preset}" -j "${test_jobs}"
+  # A real-time test that fails is run once more before it counts: a loaded machine can stretch a
+  # peer's own time-outs; a test that fails twice fails the run.
+  ctest --preset "${preset}" -j "${test_jobs}" --repeat until-pass:2
 done

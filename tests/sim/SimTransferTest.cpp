@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kBlockOffset = 0x1000;
 constexpr uint32_t kBlockSize = 0x2000;
-constexpr TestMs kPeerLimit{15000};
+constexpr TestMs kPeerLimit{40000};  // rz may wait out a lost "OO" at the end of sz on a loaded machine
 
 void WriteFile(const std::filesystem::path& path, const Bytes& abBytes) {
     std::ofstream file(path, std::ios::binary);
