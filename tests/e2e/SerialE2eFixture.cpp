@@ -160,22 +160,10 @@ Bytes SerialE2eTest::FileBytes() const {
 
 std::string SerialE2eTest::TraceText() const { return ReadText(TraceFilePath()); }
 
-bool SerialE2eTest::HasLine(const std::string& strLine) const {
-    const std::vector<std::string> lines = Lines();
-    return std::find(lines.begin(), lines.end(), strLine) != lines.end();
-}
+bool SerialE2eTest::HasLine(const std::string& strLine) const { return ContainsLine(Lines(), strLine); }
 
 bool SerialE2eTest::LinesInOrder(const std::vector<std::string>& expected) const {
-    const std::vector<std::string> lines = Lines();
-    auto at = lines.begin();
-    for (const std::string& strWanted : expected) {
-        at = std::find(at, lines.end(), strWanted);
-        if (at == lines.end()) {
-            return false;
-        }
-        ++at;
-    }
-    return true;
+    return ContainsLinesInOrder(Lines(), expected);
 }
 
 void SerialE2eTest::ExpectLastLines(const std::vector<std::string>& expected) const {

@@ -108,22 +108,10 @@ Bytes TcpE2eTest::FileBytes() const {
 
 std::string TcpE2eTest::TraceText() const { return ReadText(TraceFilePath()); }
 
-bool TcpE2eTest::HasLine(const std::string& strLine) const {
-    const std::vector<std::string> lines = Lines();
-    return std::find(lines.begin(), lines.end(), strLine) != lines.end();
-}
+bool TcpE2eTest::HasLine(const std::string& strLine) const { return ContainsLine(Lines(), strLine); }
 
 bool TcpE2eTest::LinesInOrder(const std::vector<std::string>& expected) const {
-    const std::vector<std::string> lines = Lines();
-    auto at = lines.begin();
-    for (const std::string& strWanted : expected) {
-        at = std::find(at, lines.end(), strWanted);
-        if (at == lines.end()) {
-            return false;
-        }
-        ++at;
-    }
-    return true;
+    return ContainsLinesInOrder(Lines(), expected);
 }
 
 void TcpE2eTest::ExpectLastLines(const std::vector<std::string>& expected) const {

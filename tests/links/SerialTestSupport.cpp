@@ -1,5 +1,7 @@
 #include "tests/links/SerialTestSupport.h"
 
+#include "tests/support/TextFiles.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -140,30 +142,13 @@ void SerialLinkFixture::TearDown() {
     g_strDBFileName.Set("");
 }
 
-std::string SerialLinkFixture::TraceText() const {
-    std::ifstream file(TraceFilePath());
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+std::string SerialLinkFixture::TraceText() const { return ReadText(TraceFilePath()); }
 
 bool SerialLinkFixture::LinesInOrder(const std::vector<std::string>& expected) const {
-    const std::vector<std::string> lines = Lines();
-    auto at = lines.begin();
-    for (const std::string& strWanted : expected) {
-        at = std::find(at, lines.end(), strWanted);
-        if (at == lines.end()) {
-            return false;
-        }
-        ++at;
-    }
-    return true;
+    return ContainsLinesInOrder(Lines(), expected);
 }
 
-bool SerialLinkFixture::HasLine(const std::string& strLine) const {
-    const std::vector<std::string> lines = Lines();
-    return std::find(lines.begin(), lines.end(), strLine) != lines.end();
-}
+bool SerialLinkFixture::HasLine(const std::string& strLine) const { return ContainsLine(Lines(), strLine); }
 
 long long SerialLinkFixture::ElapsedMs() const {
     return std::chrono::duration_cast<Milliseconds>(m_clock.Now() - m_tStart).count();

@@ -1,5 +1,6 @@
 #include "tests/support/TextFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -19,4 +20,20 @@ std::string Hex(const std::string& strText) {
         strHex += FormatText("%s%02x", strHex.empty() ? "" : " ", static_cast<uint8_t>(c));
     }
     return strHex;
+}
+
+bool ContainsLine(const std::vector<std::string>& lines, const std::string& strLine) {
+    return std::find(lines.begin(), lines.end(), strLine) != lines.end();
+}
+
+bool ContainsLinesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    auto at = lines.begin();
+    for (const std::string& strWanted : expected) {
+        at = std::find(at, lines.end(), strWanted);
+        if (at == lines.end()) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
 }

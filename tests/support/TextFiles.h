@@ -1,9 +1,14 @@
-// Small helpers the end-to-end fixtures share: a whole file as text, and text as hex bytes (so that a
-// failure message never shows a secret as letters).
+// Small helpers the session fixtures share: a whole file as text, text as hex bytes (so that a
+// failure message never shows a secret as letters), and tests on a list of status lines.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 std::string ReadText(const std::filesystem::path& path);
 std::string Hex(const std::string& strText);
+
+bool ContainsLine(const std::vector<std::string>& lines, const std::string& strLine);
+// Every expected line appears, in this order (other lines may stand between them).
+bool ContainsLinesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected);
