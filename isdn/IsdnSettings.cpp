@@ -1,0 +1,60 @@
+#include "isdn/IsdnSettings.h"
+
+const IsdnToolTraits kDbIsdnTraits = {
+    {"Beginning", "Connecting", "Negotiating", "DB Information", "BootChecksum", "FirstFile", "TotalChecksum",
+     "Restart", "FlashUp", "Terminate_ServiceTerminate", "Exit"},
+    "TKX-900",
+    " ISDN Settings - DataPorter TKX Series System",
+    "DataPorterTKX",
+};
+
+const IsdnToolTraits kUpgradeIsdnTraits = {
+    {"Beginning", "Connecting", "Negotiating", "BootChecksum", "FirstFile", "TotalChecksum", "Restart",
+     "Terminate", "Exit", nullptr, nullptr},
+    "TKX-900/900E",
+    " ISDN Settings - Upgrade TKX Series System",
+    "UpgradeTKX",
+};
+
+IsdnSettings BuiltInIsdnSettings(const IsdnToolTraits& traits) {
+    IsdnSettings settings{};
+    for (int i = 0; i < kMaxProgramStates; ++i) {
+        settings.pszProgramStatus[i] = traits.apszProgramStatus[i];
+    }
+    settings.pszSystemName = traits.szSystemName;
+    settings.nTraceLevel = 2;
+    settings.nRetryLineConnection = 3;
+    settings.nRetryNegotiation = 3;
+    settings.nRetryChecksum = 3;
+    settings.nRetryDataTransfer = 3;
+    settings.nRetryLineDisconnection = 1;
+    settings.nRetryOthers = 6;
+    settings.nWaitLineConnection = 10;
+    settings.nWaitNegotiation = 5;
+    settings.nWaitChecksum = 20;
+    settings.nWaitDataTransfer = 5;
+    settings.nWaitLineDisconnection = 5;
+    settings.nWaitOthers = 5;
+    return settings;
+}
+
+namespace {
+const IsdnToolTraits* g_pIsdnToolTraits = &kDbIsdnTraits;
+}
+
+IsdnSettings g_IsdnSettings = BuiltInIsdnSettings(kDbIsdnTraits);
+
+const IsdnToolTraits& GetIsdnToolTraits() { return *g_pIsdnToolTraits; }
+
+void SetIsdnToolTraits(const IsdnToolTraits& traits) {
+    g_pIsdnToolTraits = &traits;
+    g_IsdnSettings = BuiltInIsdnSettings(traits);
+}
+
+bool g_bCapiTrace = false;
+bool g_bVerbose = false;
+
+void SetTraceSwitches(int nTraceLevel) {
+    g_bCapiTrace = nTraceLevel == 0;
+    g_bVerbose = nTraceLevel != 2;
+}
