@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "isdn/CapiMessage.h"
 #include "isdn/ProtocolOutput.h"
@@ -27,18 +28,16 @@ uint64_t IntegerField(const CapiMessage& message, uint8_t byEntry, size_t nWidth
 
 // The data bytes, leaving out the four password bytes of every PASSWORD_REQ frame among them.
 void TraceDataBytes(const uint8_t* pData, size_t nLength) {
-    size_t nFrom = 0;
-    for (size_t i = 0; i + 3 < nLength; ++i) {
-        if (pData[i] == STX && pData[i + 1] == CLASS_NEGO && pData[i + 2] == TYPE_PASSWORD_REQ) {
-            const size_t nPasswordAt = i + 4;
-            TraceBytes(pData + nFrom, nPasswordAt - nFrom);
-            nFrom = nPasswordAt + 4 < nLength ? nPasswordAt + 4 : nLength;
-            i = nFrom - 1;
+    std::vector<uint8_t> shown;
+    shown.reserve(nLength);
+    for (size_t i = 0; i < nLength; ++i) {
+        shown.push_back(pData[i]);
+        if (i + 3 < nLength && pData[i] == STX && pData[i + 1] == CLASS_NEGO && pData[i + 2] == TYPE_PASSWORD_REQ) {
+            shown.insert(shown.end(), pData + i + 1, pData + i + 4);  // class, type and LEN
+            i += 3 + 4;  // the password
         }
     }
-    if (nFrom < nLength) {
-        TraceBytes(pData + nFrom, nLength - nFrom);
-    }
+    TraceBytes(shown.data(), shown.size());
 }
 
 void TraceCapiStruct(const uint8_t* pStruct) {
