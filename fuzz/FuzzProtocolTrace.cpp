@@ -1,6 +1,5 @@
 // The protocol file's message trace on arbitrary bytes (the data of a DATA_B3 message being the
-// bytes behind the message): every text handed out is terminated within the protocol buffer. and
-// no password byte of a PASSWORD_REQ frame in the data reaches it.
+// bytes behind the message): every text handed out is terminated within the protocol buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "dbtool/logic/DialogCaptions.h"
+#include "isdn/ui/IsdnSettingsDlg.h"
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
 
@@ -28,7 +29,8 @@ CUserInfoDlg::CUserInfoDlg(CUserInfoModel& model) : CWizardDialog(kUserInfoCapti
     Bind(wxEVT_BUTTON, &CUserInfoDlg::OnBrowse, this, IDC_USERINFO_BROWSE);
     Bind(wxEVT_BUTTON, &CUserInfoDlg::OnNext, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CUserInfoDlg::OnCancel, this, wxID_CANCEL);
-    // "S&ettings" (ISDN Settings) and "&Test Method" open nothing in this build.
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CIsdnSettingsDlg(this).ShowModal(); }, IDC_USERINFO_SETTINGS);
+    // "&Test Method" opens nothing in this build.
 }
 
 void CUserInfoDlg::CreateControls() {
