@@ -24,7 +24,7 @@ protected:
     bool PollUntil(const std::function<bool()>& done, int nMaxPolls = 200);
     // Connect_h on entry 0 and polls until the B channel is up.
     bool ConnectCall();
-    // The messages the manager put, by name ("DATA_B3_RESP").
+    // How many messages of this command and subcommand the manager put.
     int CountPuts(uint8_t byCommand, uint8_t bySub) const;
     double SecondsSince(Clock::TimePoint t) const;
 
