@@ -14,6 +14,18 @@ constexpr int kMaxFailedRequests = 6;
 constexpr int kMaxPassesWithoutPacket = 21;
 constexpr Milliseconds kReadPause{500};
 
+// The control thread's side: receive requests to the thread, the session receive buffer.
+class CControlThreadSource final : public CTcpReceiveSource {
+public:
+    explicit CControlThreadSource(CTCPThread& thread) : m_thread(thread) {}
+    bool RequestReceive() override { return TCP_PostAndWait(m_thread, WM_TCP_RECEIVE); }
+    CSessionBuffer& Buffer() override { return g_abRecvBuffer; }
+    void NotifyRoom() override { m_thread.NotifyRoom(); }
+
+private:
+    CTCPThread& m_thread;
+};
+
 }  // namespace
 
 const CPacketLinkTraits kTcpLinkTraits{
@@ -27,14 +39,14 @@ const CPacketLinkTraits kTcpLinkTraits{
     TcpDbSizeType,
 };
 
-int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n) {
+int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n) {
     if (pBuffer == nullptr || n < kFrameSizeNoData) {
         return -1;
     }
     int nFailedRequests = 0;
     int nPasses = 0;
     for (;;) {
-        if (!TCP_PostAndWait(thread, WM_TCP_RECEIVE)) {
+        if (!source.RequestReceive()) {
             if (++nFailedRequests >= kMaxFailedRequests) {
                 return -1;
             }
@@ -42,22 +54,17 @@ int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n) {
             MonitorPrint(".#");
             continue;
         }
-        // A front STX that cannot begin a packet (too many bytes behind it, or a frame that never
-        // completes) is dropped and the scan starts again, so a packet behind stray bytes is still
-        // found in this pass; without one, the read gives up at once.
-        int nLength = ExtractFrame(g_abRecvBuffer, pBuffer, n);
-        bool bResynced = false;
+        // Each front STX that can never begin a packet (too many bytes behind it, or a frame that
+        // can never complete) is dropped and the rest scanned again; every drop shortens the bytes,
+        // so this ends. A frame behind them that has not fully arrived is waited for as any other.
+        int nLength = ExtractFrame(source.Buffer(), pBuffer, n);
         while (nLength < 0) {
-            bResynced = true;
-            nLength = ExtractFrame(g_abRecvBuffer, pBuffer, n);
+            nLength = ExtractFrame(source.Buffer(), pBuffer, n);
         }
-        thread.NotifyRoom();
+        source.NotifyRoom();
         if (nLength > 0) {
             WriteTraceLine(DumpFrameBytes("OnePacket-Received", pBuffer, nLength));
             return nLength;
-        }
-        if (bResynced) {
-            return -1;
         }
         if (++nPasses >= kMaxPassesWithoutPacket) {
             return -1;
@@ -65,6 +72,11 @@ int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n) {
         ClockSleep(kReadPause);
         MonitorPrint(".* ");
     }
+}
+
+int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n) {
+    CControlThreadSource source(thread);
+    return TCP_ReadPacket(source, pBuffer, n);
 }
 
 bool CTcpPacketLink::SendFrame(const std::vector<uint8_t>& frame) {

@@ -8,13 +8,30 @@
 #include <vector>
 
 #include "links/PacketLink.h"
+#include "links/SessionBuffer.h"
 #include "links/TcpThread.h"
 
-// Reads one whole packet of at most n bytes from the session receive buffer into pBuffer; its
-// length, or -1. Each pass first asks the control thread for received bytes (a receive request):
-// the 6th failed request gives -1; otherwise, without a packet, the pass waits 500 ms, and the 21st
-// pass without a packet gives -1. More than n bytes pending without a packet gives -1 at once
-// (the reader drops the front STX then, so the next read finds the frames behind it).
+// Where the TCP packet reader finds received bytes: the session receive buffer that the control
+// thread fills, in the tool; a buffer of given bytes in tests and the fuzz target.
+class CTcpReceiveSource {
+public:
+    virtual ~CTcpReceiveSource() = default;
+    // One receive request: true when received bytes wait in Buffer().
+    virtual bool RequestReceive() = 0;
+    // The bytes received and not yet taken.
+    virtual CSessionBuffer& Buffer() = 0;
+    // The reader has taken bytes out of Buffer(), so there is room for more.
+    virtual void NotifyRoom() = 0;
+};
+
+// Reads one whole packet of at most n bytes from the source's buffer into pBuffer; its length, or
+// -1. Each pass first makes a receive request: the 6th failed request gives -1; otherwise, without
+// a packet, the pass waits 500 ms, and the 21st pass without a packet gives -1. A front STX that can
+// never begin a packet of at most n bytes is dropped and the bytes behind it are scanned again, so
+// the packet behind stray bytes is found, in the same pass or, when it has not fully arrived, in a
+// later one.
+int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n);
+// The same on the session receive buffer, through the control thread's receive requests.
 int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n);
 
 extern const CPacketLinkTraits kTcpLinkTraits;

@@ -19,6 +19,7 @@ constexpr std::pair<SimFault, const char*> kFaultNames[] = {
     {SimFault::Silence, "silence"},
     {SimFault::ForeignVersion, "foreign-version"},
     {SimFault::Garbage, "garbage"},
+    {SimFault::StxNoise, "stx-noise"},
     {SimFault::SplitBytes, "split-bytes"},
     {SimFault::LineLostClose, "line-lost-close"},
     {SimFault::LineLostKillPeer, "line-lost-kill-peer"},

@@ -19,6 +19,7 @@ enum class SimFault {
     Silence,           // from SimConfig::eSilentStep on, nothing is answered
     ForeignVersion,    // VERSION_INF carries another model's version text
     Garbage,           // noise bytes (never an STX) go out before every frame
+    StxNoise,          // noise holding an STX (55 AA 02 99) goes out a moment before every frame
     SplitBytes,        // the prompt and every frame go out a byte at a time, with pauses
     LineLostClose,     // part-way through the first data step the line goes: the pty master closes
     LineLostKillPeer,  // part-way through each data step the lrzsz peer is killed

@@ -21,6 +21,10 @@ constexpr SimMilliseconds kWriteLimit{2000};
 constexpr SimMilliseconds kPartialFrameLimit{1000};
 // Noise the garbage fault puts before every frame: console chatter with an ETX, never an STX.
 constexpr uint8_t kGarbage[] = {'\r', '\n', '#', 'd', 'b', 'g', ' ', '7', 'f', 0x03, 0xFF, 0x00, 0x10, 0x18, '\r', '\n'};
+// Noise the STX fault puts before every frame: an STX of a class no packet has. The frame follows
+// after a pause, so the PC sees the noise on its own first.
+constexpr uint8_t kStxNoise[] = {0x55, 0xAA, 0x02, 0x99};
+constexpr SimMilliseconds kStxNoisePause{150};
 
 std::span<const uint8_t> TextBytes(const std::string& strText) {
     return {reinterpret_cast<const uint8_t*>(strText.data()), strText.size()};
@@ -109,6 +113,10 @@ void CSimSession::SendBytes(std::span<const uint8_t> abBytes) {
 void CSimSession::SendFrame(const std::vector<uint8_t>& abFrame) {
     if (m_config.eFault == SimFault::Garbage) {
         m_stream.Write(kGarbage, kWriteLimit);
+    }
+    if (m_config.eFault == SimFault::StxNoise) {
+        m_stream.Write(kStxNoise, kWriteLimit);
+        std::this_thread::sleep_for(kStxNoisePause);
     }
     SendBytes(abFrame);
 }

@@ -32,6 +32,10 @@ public:
             m_pSession->RequestCancel();
         }
     }
+    bool CancelRequested() {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_pSession != nullptr && m_pSession->CancelRequested();
+    }
     void Attach(CZmodemSession* pSession) {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_pSession = pSession;
@@ -112,7 +116,16 @@ void CLanTransferLink::DropOutput() { g_abSendBuffer.Clear(); }
 
 int CLanTransferLink::ByteReadPolls() const { return static_cast<int>(kByteReadTimeout / kBytePollInterval); }
 
-void CLanTransferLink::BeforeDataSubPacket() { g_evTcpSendDone.WaitFor(kSendDoneWait); }
+void CLanTransferLink::BeforeDataSubPacket() {
+    // Looked at in short slices, so that a cancel of the transfer ends the wait at once.
+    const Clock::TimePoint deadline = ClockNow() + kSendDoneWait;
+    for (Clock::TimePoint now = ClockNow(); now < deadline && !m_pCancelSink->CancelRequested(); now = ClockNow()) {
+        const auto slice = std::min<Milliseconds>(kBytePollInterval, std::chrono::ceil<Milliseconds>(deadline - now));
+        if (g_evTcpSendDone.WaitFor(slice)) {
+            return;
+        }
+    }
+}
 
 int CLanTransferLink::FastDataSend(CZmodemSession& session) { return TCP_FASTDataSend(session, m_thread); }
 

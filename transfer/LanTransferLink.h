@@ -30,7 +30,7 @@ public:
     void DropOutput() override;
     bool IsLost() override { return !m_thread.IsConnected(); }
     int ByteReadPolls() const override;
-    // Waits at most 10 s for the last send to have gone out.
+    // Waits at most 10 s for the last send to have gone out; a cancel of the transfer ends the wait.
     void BeforeDataSubPacket() override;
     int FastDataSend(CZmodemSession& session) override;
     int FastDataReceive(CZmodemSession& session) override;

@@ -63,3 +63,9 @@ int CSerialTransferLink::DropInput() {
 void CSerialTransferLink::DropOutput() { m_port.PurgeTx(); }
 
 bool CSerialTransferLink::IsLost() { return CallDown(); }
+
+int CSerialTransferLink::HeaderHuntLimit() const {
+    const int nBaudIndex = g_nBaudIndex.load();
+    return HeaderHuntLimitAt(nBaudIndex >= 0 && nBaudIndex < kBaudRateCount ? g_anBaudRate[nBaudIndex]
+                                                                            : kFastestLineRate);
+}

@@ -17,6 +17,8 @@ public:
     int DropInput() override;
     void DropOutput() override;
     bool IsLost() override;
+    // About a second of the line at the job's baud rate.
+    int HeaderHuntLimit() const override;
 
 private:
     bool CallDown() const;

@@ -9,6 +9,12 @@
 
 class CZmodemSession;
 
+// A header hunt skips at most a receive window and about a second of line time (a byte is ten bits
+// on the line) before it gives up, so a line that never goes quiet cannot hold a header wait.
+inline constexpr int kHeaderHuntWindow = 1400;
+inline constexpr int kFastestLineRate = 57600;
+constexpr int HeaderHuntLimitAt(int nBitsPerSecond) { return kHeaderHuntWindow + nBitsPerSecond / 10; }
+
 class CTransferLink {
 public:
     virtual ~CTransferLink() = default;
@@ -32,6 +38,9 @@ public:
 
     // How many 5 ms polls a timed byte read makes before it times out on this link.
     virtual int ByteReadPolls() const { return 700; }
+    // How many bytes a header hunt reads without finding a header before it gives up as if the
+    // line had gone quiet. The default, the bound of the fastest serial line, is the LAN link's.
+    virtual int HeaderHuntLimit() const { return HeaderHuntLimitAt(kFastestLineRate); }
     // Called before each data sub-packet of the sender's data loop (the LAN link paces itself
     // there against its control thread).
     virtual void BeforeDataSubPacket() {}

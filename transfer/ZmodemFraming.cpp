@@ -26,29 +26,43 @@ int HexDigitValue(int c) {
     return -1;
 }
 
+// Two hex digits as a byte; a character that is no digit gives 0 (a header's CRC then tells).
+int HexPairValue(int cHigh, int cLow) {
+    const int nHigh = HexDigitValue(cHigh);
+    const int nLow = HexDigitValue(cLow);
+    return nHigh < 0 || nLow < 0 ? 0 : nHigh << 4 | nLow;
+}
+
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
 // ---- Byte readers --------------------------------------------------------------------------------
 
+int CZmodemSession::SevenBitOf(int c) const {
+    c &= 0x7F;
+    if (c == '\r' || c == '\n' || c == ZDLE) {
+        return c;
+    }
+    if (c == XON || c == XOFF) {
+        return kSkipped;
+    }
+    if (m_zs.bEscapeCtl && (c & 0x60) == 0) {
+        return kSkipped;
+    }
+    return c;
+}
+
 int CZmodemSession::Read7Bit() {
     for (;;) {
-        int c = ReadByteWithTimeout();
+        const int c = ReadByteWithTimeout();
         if (c < 0) {
             return kNoByte;
         }
-        c &= 0x7F;
-        if (c == '\r' || c == '\n' || c == ZDLE) {
-            return c;
+        const int c7 = SevenBitOf(c);
+        if (c7 != kSkipped) {
+            return c7;
         }
-        if (c == XON || c == XOFF) {
-            continue;
-        }
-        if (m_zs.bEscapeCtl && (c & 0x60) == 0) {
-            continue;
-        }
-        return c;
     }
 }
 
@@ -61,10 +75,7 @@ int CZmodemSession::ReadHexByte() {
     if (cLow < 0) {
         return kNoByte;
     }
-    const int nHigh = HexDigitValue(cHigh);
-    const int nLow = HexDigitValue(cLow);
-    // A character that is no digit gives 0; the header's CRC then tells.
-    return nHigh < 0 || nLow < 0 ? 0 : nHigh << 4 | nLow;
+    return HexPairValue(cHigh, cLow);
 }
 
 int CZmodemSession::ReadZdleByte() {
@@ -293,11 +304,34 @@ int CZmodemSession::SendSubPacket(const uint8_t* pData, int nCount, int nEnd) {
 }
 
 int CZmodemSession::ReadHeader(HeaderBytes& bytes) {
+    // Every byte up to the frame letter counts against the hunt's limit, so a line that keeps
+    // sending without a header ends the hunt as a quiet line would.
+    const int nLimit = m_link.HeaderHuntLimit();
+    int nHunted = 0;
+    const auto huntByte = [&] { return ++nHunted > nLimit ? kNoByte : ReadByteWithTimeout(); };
+    const auto hunt7Bit = [&] {
+        for (;;) {
+            const int c = huntByte();
+            if (c < 0) {
+                return kNoByte;
+            }
+            const int c7 = SevenBitOf(c);
+            if (c7 != kSkipped) {
+                return c7;
+            }
+        }
+    };
+    const auto noHeader = [&] {
+        if (nHunted > nLimit) {
+            WriteTraceLinef("  No header in %d bytes", nLimit);
+        }
+        return kNoByte;
+    };
     for (;;) {
         // Hunt for the pad character.
-        int c = ReadByteWithTimeout();
+        int c = huntByte();
         if (c < 0) {
-            return kNoByte;
+            return noHeader();
         }
         if (c != ZPAD && c != (ZPAD | 0x80)) {
             continue;
@@ -305,9 +339,9 @@ int CZmodemSession::ReadHeader(HeaderBytes& bytes) {
         // The pad run ends with ZDLE.
         bool bPadRun = true;
         while (bPadRun) {
-            c = Read7Bit();
+            c = hunt7Bit();
             if (c < 0) {
-                return kNoByte;
+                return noHeader();
             }
             if (c != ZPAD) {
                 bPadRun = false;
@@ -316,15 +350,21 @@ int CZmodemSession::ReadHeader(HeaderBytes& bytes) {
         if (c != ZDLE) {
             continue;
         }
-        const int cLetter = Read7Bit();
+        const int cLetter = hunt7Bit();
         switch (cLetter) {
             case ZHEX:
                 m_bRxCrc32 = false;
                 bytes.fill(0);
                 return ReadHexHeader(bytes, 4);
             case ZVHEX: {
-                const int nLength = ReadHexByte();
-                if (nLength < 0 || nLength > kMaxHeaderLength) {
+                // The length's digits still count against the hunt.
+                const int cHigh = hunt7Bit();
+                const int cLow = cHigh < 0 ? kNoByte : hunt7Bit();
+                if (cLow < 0) {
+                    return noHeader();
+                }
+                const int nLength = HexPairValue(cHigh, cLow);
+                if (nLength > kMaxHeaderLength) {
                     continue;
                 }
                 m_bRxCrc32 = false;
@@ -342,7 +382,7 @@ int CZmodemSession::ReadHeader(HeaderBytes& bytes) {
             case ZBINR32:
                 return cLetter;
             default:
-                return kNoByte;
+                return noHeader();
         }
     }
 }

@@ -52,6 +52,9 @@ bool CZmodemSession::RefillRxBuffer() {
 }
 
 int CZmodemSession::ReadByteWaiting() {
+    if (CancelRequested()) {
+        return -1;
+    }
     if (RefillRxBuffer()) {
         return m_abRxBuffer[m_nRxHead++];
     }

@@ -90,8 +90,9 @@ public:
     void SetProgressRange(uint32_t dwRange);
 
     // ---- Byte level ----------------------------------------------------------------------------
+    // A cancel ends every read at once, also while bytes wait.
     int ReadByteWithTimeout() {
-        return m_nRxHead < m_nRxTail ? m_abRxBuffer[m_nRxHead++] : ReadByteWaiting();
+        return m_nRxHead < m_nRxTail && !CancelRequested() ? m_abRxBuffer[m_nRxHead++] : ReadByteWaiting();
     }
     int Read7Bit();
     int ReadHexByte();
@@ -134,6 +135,9 @@ public:
 
 private:
     int ReadByteWaiting();
+    // What Read7Bit makes of a byte: bit 7 cleared, or kSkipped for a byte it passes over.
+    static constexpr int kSkipped = -2;
+    int SevenBitOf(int c) const;
     bool RefillRxBuffer();
     void StartFrame();
     uint32_t ElapsedSeconds() const;

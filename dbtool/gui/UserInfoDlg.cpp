@@ -25,6 +25,8 @@ CUserInfoDlg::CUserInfoDlg(CUserInfoModel& model) : CWizardDialog(kUserInfoCapti
     CreateControls();
     MoveToControls();
     CentreOnScreen();
+    // The read-only System field would take the first focus: it goes to the first entry instead.
+    m_pFileName->SetFocus();
 
     Bind(wxEVT_BUTTON, &CUserInfoDlg::OnBrowse, this, IDC_USERINFO_BROWSE);
     Bind(wxEVT_BUTTON, &CUserInfoDlg::OnNext, this, wxID_OK);

@@ -44,7 +44,7 @@ void PrintUsage() {
               << kAdminPasswordVariable
               << "; neither: the system has none)\n"
                  "  --fault NAME               none, no-nego-start, wrong-password, refuse-service, silence,\n"
-                 "                             foreign-version, garbage, split-bytes, line-lost-close,\n"
+                 "                             foreign-version, garbage, stx-noise, split-bytes, line-lost-close,\n"
                  "                             line-lost-kill-peer, echo; LAN: connect-refused, no-answer,\n"
                  "                             data-closed-early, data-closed-after-last\n"
                  "  --silent-step STEP         where silence begins: prompt, access, password, service,\n"

@@ -2,7 +2,7 @@
 // never answered (no negotiation, the control thread stopped at once), the control connection
 // closed part-way through the data step (fast path and ZMODEM), and the fast path's data connection
 // closed early (the download fails, its file loses the range's Flag1 bits) or right after the
-// block's last byte (the job succeeds).
+// block's last byte (the job succeeds); noise holding an STX before every reply.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -151,6 +151,26 @@ TEST_P(TcpDataClosedAfterLastE2eTest, ADataConnectionClosedRightAfterTheLastByte
     }
     EXPECT_TRUE(HasLine("Sending data...Success"));
     EXPECT_TRUE(m_frontEnd.MessageBoxes().empty());
+}
+
+// ---- Noise in front of the replies ---------------------------------------------------------------
+
+TEST_F(TcpFailureE2eTest, NoiseWithAnStxBeforeEachReplyCostsNoRequestASecondAttempt) {
+    StartSystem(SystemConfig(SYS_TKX70, "", SimFault::StxNoise));
+    const JobResult result = RunJob({SYS_TKX70, 1, DBRANGE_WHOLE, 0});
+    EXPECT_TRUE(result.bTransferSuccess);
+
+    const SimSessionRecord record = EndedRecord();
+    EXPECT_EQ(record.passwordChecks.size(), 1u);
+    EXPECT_EQ(record.abServicesRequested.size(), 1u);
+    EXPECT_EQ(record.nVersionRequests, 1);
+    EXPECT_EQ(record.databaseInfs.size(), 1u);
+    EXPECT_EQ(record.abStartRequests.size(), 1u);
+    ASSERT_EQ(record.dataSteps.size(), 1u);
+    EXPECT_TRUE(record.dataSteps[0].bCompleted) << record.dataSteps[0].strOutcome;
+    EXPECT_EQ(record.eEnd, SimSessionEnd::ServiceEnd);
+    const Bytes file = FileBytes();
+    EXPECT_TRUE(Bytes(file.begin() + DB_HEADER_SIZE, file.end()) == m_pSim->ReadImage(kBase, kTkx70Size));
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, TcpDataClosedAfterLastE2eTest,

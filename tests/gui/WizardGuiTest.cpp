@@ -5,6 +5,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/utils.h>
 
 #include <fstream>
 #include <sstream>
@@ -100,6 +101,23 @@ TEST_F(WizardGuiTest, LinkTheModelDoesNotHaveIsRefusedAndTheDialogStays) {
     wxTEST_DIALOG(m_wizard.Run(), ExpectSystemSelection(SYS_TKX80), connectionType,
                   CExpectMessage("In TKX-80 System, this type is not supported ! "), ExpectUserInfoQuit());
     EXPECT_EQ(ReadProfileInt(kProfConnectionType), CONN_TCP);
+}
+
+TEST_F(WizardGuiTest, UserInformationOpensWithTheFocusOnTheFirstControlTheUserEdits) {
+    // The read-only System field shows the model; the focus and its caret go to the file name.
+    CUserInfoModel model;
+    auto* pDialog = new CUserInfoDlg(model);
+    pDialog->Show();
+    wxWindow* pFocus = nullptr;
+    for (int n = 0; n < 200 && pFocus == nullptr; ++n) {
+        wxYield();
+        wxMilliSleep(5);
+        pFocus = wxWindow::FindFocus();
+    }
+    ASSERT_NE(pFocus, nullptr);
+    EXPECT_EQ(pFocus->GetId(), IDC_USERINFO_FILE_NAME);
+    pDialog->Destroy();
+    wxYield();
 }
 
 TEST_F(WizardGuiTest, UserInformationShowsTheLinkAndChecksItsEntries) {

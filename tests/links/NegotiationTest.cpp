@@ -236,6 +236,39 @@ TEST_F(NegotiationTest, AnUploadNeedsAReadableValidHeader) {
     }
 }
 
+// Passes everything on to the test's front end; when the negotiation has found the file's header
+// valid, the file is cut short on disk before its version text is read (another program wrote it).
+class CFileCuttingFrontEnd final : public CFrontEnd {
+public:
+    CFileCuttingFrontEnd(CFrontEnd& inner, std::filesystem::path file) : m_inner(inner), m_file(std::move(file)) {
+        SetFrontEnd(this);
+    }
+    ~CFileCuttingFrontEnd() override { SetFrontEnd(&m_inner); }
+
+    void Notify(FrontEndNotification notification) override {
+        if (notification.kind == NotificationKind::MonitorLine &&
+            notification.strText == "Selected DB file has valid header...") {
+            std::filesystem::resize_file(m_file, 20);
+        }
+        m_inner.Notify(std::move(notification));
+    }
+    int AskMessageBox(const MessageBoxRequest& request) override { return m_inner.AskMessageBox(request); }
+
+private:
+    CFrontEnd& m_inner;
+    const std::filesystem::path m_file;
+};
+
+TEST_F(NegotiationTest, AnUploadWhoseVersionTextCannotBeReadIsNotSentUnchecked) {
+    WriteDbFile(FilePath("job.usr"), kTkx70Version);
+    ScriptAnsweringSystem(kTkx70Version);
+    CFileCuttingFrontEnd cutter(m_frontEnd, FilePath("job.usr"));
+    EXPECT_FALSE(SERIAL_Negotiate(m_link));
+    EXPECT_TRUE(LinesInOrder({"Selected DB file has valid header...", "Selected DB file can't be read !!"}));
+    EXPECT_EQ(Lines().back(), "Selected DB file can't be read !!");
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(NegotiationTest, TheFileVersionReaderFailsOnAFileItCannotRead) {
     std::string strText = "untouched";
     EXPECT_FALSE(ReadDbFileVersionText(FilePath("missing.usr").string(), strText));

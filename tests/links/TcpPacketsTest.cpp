@@ -117,13 +117,32 @@ INSTANTIATE_TEST_SUITE_P(Strays, TcpPacketsStrayTest,
                                            StrayCase{"LoneStx", {0x02}}),
                          [](const ::testing::TestParamInfo<StrayCase>& info) { return info.param.szName; });
 
-TEST_F(TcpPacketsTest, MoreThanTheBufferPendingWithoutAPacketGivesUpAtOnce) {
+// Stray bytes whose front STX is dropped, and then a reply that has not fully arrived: the reader
+// waits for the rest within its passes, so the request costs no second attempt.
+TEST_F(TcpPacketsTest, AReplyThatCompletesAfterDroppedStrayBytesIsFoundInTheSameRead) {
     Bytes abLong = {0x02, 0x10, 0x15, 0x50};
     abLong.resize(70, 0x41);
-    Arrive(abLong);
-    const auto tStart = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Read().empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - tStart, milliseconds(400));
+    struct Case {
+        const char* szName;
+        Bytes abStray;
+    };
+    const Case cases[] = {
+        {"noise holding an STX", {0x55, 0xAA, 0x02, 0x99}},
+        {"more than the buffer without a packet", abLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        const Bytes abFirstHalf(kPasswordAck.begin(), kPasswordAck.begin() + 2);
+        const Bytes abSecondHalf(kPasswordAck.begin() + 2, kPasswordAck.end());
+        Arrive(Concat({c.abStray, abFirstHalf}));
+        std::thread system([&] {
+            std::this_thread::sleep_for(milliseconds(300));
+            m_peer.Send(abSecondHalf);
+        });
+        EXPECT_EQ(Read(), kPasswordAck);
+        system.join();
+        EXPECT_EQ(g_abRecvBuffer.Count(), 0);
+    }
 }
 
 TEST_F(TcpPacketsTest, NothingArrivingGivesUpOnTheSixthFailedRequest) {

@@ -49,7 +49,7 @@ TEST(SimConfig, RefusesWhatCannotRun) {
 
 TEST(SimConfig, FaultAndStepNamesReadBack) {
     for (SimFault eFault : {SimFault::None, SimFault::NoNegoStart, SimFault::WrongPassword, SimFault::RefuseService,
-                            SimFault::Silence, SimFault::ForeignVersion, SimFault::Garbage, SimFault::SplitBytes,
+                            SimFault::Silence, SimFault::ForeignVersion, SimFault::Garbage, SimFault::StxNoise, SimFault::SplitBytes,
                             SimFault::LineLostClose, SimFault::LineLostKillPeer, SimFault::Echo}) {
         EXPECT_EQ(ParseSimFault(SimFaultName(eFault)), eFault) << SimFaultName(eFault);
     }

@@ -141,6 +141,20 @@ TEST_F(SimTest, GarbageComesBeforeEveryFrameAndHoldsNoStx) {
     EndJob();
 }
 
+TEST_F(SimTest, StxNoiseComesAMomentBeforeEveryFrame) {
+    StartSim(WithFault(SimFault::StxNoise));
+    Exchange({0x0D}, BytesOf("PASSWORD: "));
+    const Bytes abNoise = {0x55, 0xAA, 0x02, 0x99};
+    for (const auto& [abRequest, abFrame] : {std::pair<Bytes, Bytes>{BytesOf(std::string(kTestAccessWord) + "\r"), kFrameNegoStart},
+                                             std::pair<Bytes, Bytes>{kFramePasswordReqNone, kFramePasswordAck}}) {
+        SCOPED_TRACE(Printable(abFrame));
+        Send(abRequest);
+        EXPECT_EQ(m_port.ReadUntilEndsWith(abNoise, kAnswerWait), abNoise);
+        EXPECT_EQ(m_port.ReadUntilEndsWith(abFrame, kAnswerWait), abFrame);
+    }
+    EndJob();
+}
+
 TEST_F(SimTest, SplitBytesSendsThePromptAndFramesAByteAtATime) {
     SimConfig config = WithFault(SimFault::SplitBytes);
     config.splitPause = TestMs(20);

@@ -13,6 +13,17 @@
 
 namespace {
 
+// The runs of CAN bytes the engine sent, in order.
+std::vector<int> CancelRuns(const CScriptedLink& link) {
+    std::vector<int> runs;
+    for (const PeerFrame& frame : link.Frames()) {
+        if (frame.kind == PeerFrame::Kind::Cancel) {
+            runs.push_back(frame.nCanCount);
+        }
+    }
+    return runs;
+}
+
 // Runs a transfer on a thread of its own while the test drives a clock that moves only when told.
 class DrivenClockTest : public ScriptedTest {
 protected:
@@ -56,16 +67,6 @@ protected:
             }
             std::this_thread::yield();
         }
-    }
-
-    std::vector<int> CancelRuns(const CScriptedLink& link) const {
-        std::vector<int> runs;
-        for (const PeerFrame& frame : link.Frames()) {
-            if (frame.kind == PeerFrame::Kind::Cancel) {
-                runs.push_back(frame.nCanCount);
-            }
-        }
-        return runs;
     }
 
     ManualClock m_drivenClock{false};
@@ -134,6 +135,86 @@ TEST_F(DrivenClockTest, CancelWithTheModemCallDownEndsAsLinkLost) {
 
 // With a clock that jumps over every wait.
 using TimeoutTest = ScriptedTest;
+
+// A line that never goes quiet, with a clock that jumps over every wait.
+class NoisyLineTest : public ScriptedTest {
+protected:
+    void SetUp() override {
+        ScriptedTest::SetUp();
+        MakeDatabaseFile(100, 5000, 6000);
+    }
+    // Cancels the transfer from the view once the engine has read nBytes of the link's noise;
+    // returns the noise read by then.
+    std::shared_ptr<long> CancelAtNoise(CScriptedLink& link, long nBytes) {
+        auto pTakenAtCancel = std::make_shared<long>(0);
+        link.AtNoise(nBytes, [this, &link, pTakenAtCancel] {
+            *pTakenAtCancel = link.NoiseTaken();
+            LastCancelSink(m_frontEnd)->OnTransferCancel();
+        });
+        return pTakenAtCancel;
+    }
+};
+
+TEST_F(NoisyLineTest, EachHuntEndsAsATimeOutSoTheFirstWaitGivesUp) {
+    // Each hunt gives up after its limit of bytes without a header; the first wait's retry rule
+    // then ends the transfer, as it would after eleven silent waits.
+    for (const TransferDirection direction : {TransferDirection::Receive, TransferDirection::Send}) {
+        SCOPED_TRACE(direction == TransferDirection::Send ? "send" : "receive");
+        const int nTimeoutsBefore = CountStatus("  ZRINIT Timeout[10]:");
+        CScriptedLink link;
+        link.SetNoise({'x'});
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, direction, result), -4);
+        EXPECT_EQ(CountStatus("  ZRINIT Timeout[10]:"), nTimeoutsBefore + 1);
+        EXPECT_EQ(result.nErrors, 11);
+        EXPECT_LT(link.NoiseTaken(), 12L * link.HeaderHuntLimit());
+        EXPECT_EQ(link.Headers(ZRQINIT).size(), direction == TransferDirection::Send ? 11u : 0u);
+    }
+}
+
+TEST_F(NoisyLineTest, CancelEndsAHuntAtOnce) {
+    struct Case {
+        TransferDirection direction;
+        std::vector<int> cancelRuns;
+    };
+    for (const Case& c : {Case{TransferDirection::Receive, {10}}, Case{TransferDirection::Send, {5, 5, 10}}}) {
+        SCOPED_TRACE(c.direction == TransferDirection::Send ? "send" : "receive");
+        CScriptedLink link;
+        link.SetNoise({'x', '*', 0x11});
+        const auto pTakenAtCancel = CancelAtNoise(link, 1000);
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, c.direction, result), -4);
+        // Not a byte is read after the cancel, though the line goes on sending.
+        EXPECT_EQ(link.NoiseTaken(), *pTakenAtCancel);
+        EXPECT_EQ(CancelRuns(link), c.cancelRuns);
+    }
+}
+
+TEST_F(NoisyLineTest, TheZfileWaitResendsZfileAfterEachHuntUntilCancelled) {
+    // The receiver takes ZSINIT and then only sends noise. The wait for ZRPOS has no retry limit:
+    // each hunt that finds no header counts as a time-out and ZFILE goes out again, until Cancel.
+    CScriptedLink link;
+    bool bNoisy = false;
+    link.SetScript([&](const PeerFrame& frame) -> PeerBytes {
+        if (frame.kind == PeerFrame::Kind::HexHeader && frame.nType == ZRQINIT) {
+            const uint8_t abFlags[4] = {0, 0, 0, 0x23};
+            return peer::HexHeaderBytes(ZRINIT, abFlags);
+        }
+        if (frame.kind == PeerFrame::Kind::BinaryHeader && frame.nType == ZSINIT) {
+            return peer::HexHeader(ZACK, 0);
+        }
+        if (frame.kind == PeerFrame::Kind::BinaryHeader && frame.nType == ZFILE && !bNoisy) {
+            bNoisy = true;
+            link.SetNoise({'x', '*', 0x11});
+            CancelAtNoise(link, 10L * link.HeaderHuntLimit() + 100);
+        }
+        return {};
+    });
+    ZmodemResult result;
+    EXPECT_EQ(Run(link, TransferDirection::Send, result), -4);
+    EXPECT_EQ(link.Headers(ZFILE).size(), 11u);
+    EXPECT_EQ(CancelRuns(link), (std::vector<int>{5, 5, 10}));
+}
 
 TEST_F(TimeoutTest, TimedByteReadGivesUpAfterItsPolls) {
     // 700 polls 5 ms apart on serial links (3.5 s), 4 on a link that says so.

@@ -237,6 +237,57 @@ TEST_F(ReaderTest, HeaderOutcomes) {
     }
 }
 
+// Whole repetitions of a pattern, at least nMinimum bytes of it.
+PeerBytes Repeated(const PeerBytes& pattern, int nMinimum) {
+    PeerBytes bytes;
+    while (static_cast<int>(bytes.size()) < nMinimum) {
+        bytes.insert(bytes.end(), pattern.begin(), pattern.end());
+    }
+    return bytes;
+}
+
+TEST_F(ReaderTest, AHuntOnBytesWithoutAHeaderEndsAsATimeOutAndTheHeaderBehindThemIsFoundNext) {
+    // Noise that never makes a header: bytes the hunt skips, pad runs that end in something else or
+    // never end, and a header start that announces too long a header.
+    struct Case {
+        const char* szName;
+        PeerBytes pattern;
+    };
+    const Case cases[] = {
+        {"plain bytes", {'x'}},
+        {"flow control", {0x11, 0x91, 0x13}},
+        {"pad runs ended by another byte", {'*', '*', 'x'}},
+        {"a pad run with flow control in it", {'*', 0x11, 0x13}},
+        {"a length above 16", {'*', '*', 0x18, 'b', '1', '1'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        CScriptedLink link;
+        CZmodemSession session(link, 0x200, CZmodemSession::kModeReceive, "x");
+        const int nLimit = link.HeaderHuntLimit();
+        HeaderBytes header{};
+        link.Send(peer::Cat({Repeated(c.pattern, nLimit - 100), peer::HexHeader(ZRQINIT, 0)}));
+        EXPECT_EQ(session.ReadHeader(header), ZRQINIT);
+
+        link.Send(peer::Cat({Repeated(c.pattern, nLimit + 100), peer::HexHeader(ZRQINIT, 0)}));
+        const Clock::TimePoint start = m_clock.Now();
+        EXPECT_EQ(session.ReadHeader(header), -1);
+        EXPECT_EQ(m_clock.Now(), start);  // given up on the count, not by waiting
+        EXPECT_EQ(session.ReadHeader(header), ZRQINIT);
+    }
+}
+
+TEST_F(ReaderTest, ACancelEndsEveryReadAtOnceThoughBytesWait) {
+    m_link.Send(Repeated({'x'}, 100));
+    ASSERT_EQ(m_session.ReadByteWithTimeout(), 'x');  // the rest now waits in the session's buffer
+    m_session.RequestCancel();
+    EXPECT_EQ(m_session.ReadByteWithTimeout(), -1);
+    m_link.Send(peer::HexHeader(ZRINIT, 0));
+    HeaderBytes header{};
+    EXPECT_EQ(m_session.ReadHeader(header), -1);
+    EXPECT_EQ(m_session.ReadZdleByte(), -1);
+}
+
 TEST_F(ReaderTest, SubPacketOutcomes) {
     const PeerBytes data = RandomPeerBytes();
     PeerBytes badCrc = peer::SubPacket(data, ZCRCG);

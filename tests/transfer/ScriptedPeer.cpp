@@ -1,6 +1,7 @@
 #include "tests/transfer/ScriptedPeer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Clock.h"
 
@@ -383,7 +384,38 @@ int CScriptedLink::Write(const uint8_t* pBytes, int nCount) {
     return 1;
 }
 
+void CScriptedLink::SetNoise(PeerBytes pattern, int nPerRead) {
+    m_noise = std::move(pattern);
+    m_nNoisePerRead = nPerRead;
+}
+
+void CScriptedLink::AtNoise(long nBytes, std::function<void()> fn) {
+    m_nNoiseHookAt = nBytes;
+    m_noiseHook = std::move(fn);
+}
+
+int CScriptedLink::ReadNoise(uint8_t* pBuffer, int nCount) {
+    if (!NoiseFlows()) {
+        return 0;
+    }
+    const int nTaken = std::min(nCount, m_nNoisePerRead);
+    for (int n = 0; n < nTaken; ++n) {
+        pBuffer[n] = m_noise[static_cast<size_t>(m_nNoiseTaken + n) % m_noise.size()];
+    }
+    m_nNoiseTaken += nTaken;
+    if (m_nNoiseTaken >= kNoiseWatchdog) {
+        m_bWatchdogFired = true;
+    }
+    if (m_noiseHook && m_nNoiseTaken >= m_nNoiseHookAt) {
+        std::exchange(m_noiseHook, nullptr)();
+    }
+    return nTaken;
+}
+
 int CScriptedLink::Read(uint8_t* pBuffer, int nCount) {
+    if (m_inbound.empty()) {
+        return ReadNoise(pBuffer, nCount);
+    }
     const int nTaken = std::min(nCount, static_cast<int>(m_inbound.size()));
     std::copy(m_inbound.begin(), m_inbound.begin() + nTaken, pBuffer);
     m_inbound.erase(m_inbound.begin(), m_inbound.begin() + nTaken);

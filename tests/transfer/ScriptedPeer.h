@@ -85,10 +85,18 @@ public:
     void Send(const PeerBytes& bytes) { m_inbound.insert(m_inbound.end(), bytes.begin(), bytes.end()); }
     void SetLost(bool bLost) { m_bLost = bLost; }
     void SetBytePolls(int nPolls) { m_nBytePolls = nPolls; }
+    // A line that never goes quiet (a modem's noise, a terminal's echo): whenever the peer has
+    // nothing else to send, each read gets up to nPerRead bytes of the pattern, over and over. After
+    // kNoiseWatchdog bytes of it the watchdog fires and the line goes quiet.
+    static constexpr long kNoiseWatchdog = 1L << 20;
+    void SetNoise(PeerBytes pattern, int nPerRead = 64);
+    // Runs fn on the engine's thread, inside the read that brings the noise to nBytes or more.
+    void AtNoise(long nBytes, std::function<void()> fn);
+    long NoiseTaken() const { return m_nNoiseTaken; }
 
     int Write(const uint8_t* pBytes, int nCount) override;
     int Read(uint8_t* pBuffer, int nCount) override;
-    int PendingInput() override { return static_cast<int>(m_inbound.size()); }
+    int PendingInput() override { return static_cast<int>(m_inbound.size()) + (NoiseFlows() ? 1 : 0); }
     void WaitForInput(Milliseconds timeout) override;
     int DropInput() override;
     void DropOutput() override {}
@@ -106,8 +114,16 @@ public:
     int DropCount() const { return m_nDrops; }
 
 private:
+    bool NoiseFlows() const { return !m_noise.empty() && !m_bWatchdogFired; }
+    int ReadNoise(uint8_t* pBuffer, int nCount);
+
     Script m_script;
     std::deque<uint8_t> m_inbound;
+    PeerBytes m_noise;
+    int m_nNoisePerRead = 0;
+    long m_nNoiseTaken = 0;
+    long m_nNoiseHookAt = 0;
+    std::function<void()> m_noiseHook;
     PeerBytes m_written;
     CPeerDecoder m_decoder;
     std::vector<PeerFrame> m_frames;

@@ -89,6 +89,13 @@ TEST_F(TcpLanLinkTest, WritesGoOutAndReleaseTheSendersPacing) {
     tStart = clock.Now();
     m_link.BeforeDataSubPacket();
     EXPECT_GE(clock.Now() - tStart, milliseconds(10000));
+    // A cancelled transfer does not wait.
+    m_link.OnTransferStart(m_session);
+    m_session.RequestCancel();
+    tStart = clock.Now();
+    m_link.BeforeDataSubPacket();
+    EXPECT_LT(clock.Now() - tStart, milliseconds(100));
+    m_link.OnTransferEnd();
 }
 
 TEST_F(TcpLanLinkTest, AFullSendBufferCancelsTheTransfer) {
