@@ -8,6 +8,7 @@ packages=(
   lrzsz socat
   xvfb xauth x11-apps x11-utils imagemagick xdotool
   libcapi20-dev
+  clang libclang-rt-14-dev
 )
 if [ "$(id -u)" -ne 0 ]; then
   echo "install-deps.sh: run as root (apt-get)" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: the full build, then the engine tests under
 # AddressSanitizer+UndefinedBehaviorSanitizer and, but for the end-to-end runs against the
-# simulated system, under ThreadSanitizer.
+# simulated system, under ThreadSanitizer; last, a short fixed run of each fuzz target from its
+# seed corpus (clang, libFuzzer, AddressSanitizer+UndefinedBehaviorSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${TKX_SKIP_INSTALL:-0}" != 1 ]; then
@@ -19,3 +20,7 @@ for preset in default asan tsan; do
   # peer's own time-outs; a test that fails twice fails the run.
   ctest --preset "${preset}" -j "${test_jobs}" --repeat until-pass:2
 done
+echo "=== fuzz ==="
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${jobs}"
+ctest --preset fuzz -j "${jobs}"
