@@ -10,6 +10,7 @@
 
 #include "links/DbFileHeader.h"
 #include "links/Numbering.h"
+#include "tests/e2e/DataStepPauses.h"
 #include "platform/Format.h"
 #include "platform/ProfileKeys.h"
 #include "tests/e2e/TcpE2eFixture.h"
@@ -44,6 +45,7 @@ TEST_P(TcpTransferE2eTest, TheWholeDatabaseMoves) {
 
     const JobResult result = RunJob({c.nSystemType, c.nUpDownSelect, DBRANGE_WHOLE, c.nResetCheck});
     EXPECT_TRUE(result.bTransferSuccess);
+    ExpectPausesAroundEachDataStep(m_frontEnd.Notifications(), m_clock.Pauses());
     EXPECT_EQ(ReadProfileInt(kProfDBSizeType), c.nDbSizeType);
 
     const SimSessionRecord record = EndedRecord();
