@@ -46,13 +46,6 @@ protected:
         MakeDatabaseFile(100, 5000, 6000);
     }
 
-    void TearDown() override {
-        if (m_runner.joinable()) {
-            Finish();
-        }
-        ScriptedTest::TearDown();
-    }
-
     void Start(CScriptedLink& link, TransferDirection direction, uint16_t wLinkCode = LINK_SERIAL) {
         m_pLink = &link;
         m_runner = std::thread([this, &link, direction, wLinkCode] {
@@ -62,13 +55,12 @@ protected:
     }
 
     // Lets clock time pass in 5 ms steps while the worker waits, until it has waited nMs or ended.
-    // False when the worker stopped waiting on the clock and did not end either.
-    bool Pass(int nMs) {
+    void Pass(int nMs) {
         const auto limit = std::chrono::steady_clock::now() + kRealTimeLimit;
         for (int nPassed = 0; nPassed < nMs && !m_bDone.load();) {
             if (std::chrono::steady_clock::now() > limit) {
                 ADD_FAILURE() << "the worker neither waited nor ended within " << kRealTimeLimit.count() << " s";
-                return false;
+                return;
             }
             if (m_drivenClock.Waiters() > 0) {
                 m_drivenClock.Advance(Milliseconds(5));
@@ -77,7 +69,6 @@ protected:
                 std::this_thread::yield();
             }
         }
-        return true;
     }
 
     // Drives the clock until the worker ends. One that has not ended in time is made to see its
@@ -103,7 +94,8 @@ protected:
         return m_nResult.load();
     }
 
-    // The cancel sink of the transfer view once it has opened, or null when it does not open.
+    // The cancel sink of the transfer view once it has opened; when it does not open, the transfer
+    // is ended (the link found lost) and null returned.
     std::shared_ptr<CTransferCancelSink> SinkOnceOpen() {
         const auto limit = std::chrono::steady_clock::now() + kRealTimeLimit;
         while (std::chrono::steady_clock::now() < limit) {
@@ -113,6 +105,8 @@ protected:
             std::this_thread::yield();
         }
         ADD_FAILURE() << "the transfer view did not open";
+        m_pLink->SetLost(true);
+        Finish();
         return nullptr;
     }
 
