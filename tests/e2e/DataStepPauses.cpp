@@ -58,8 +58,10 @@ void ExpectPausesAroundEachDataStep(const std::vector<FrontEndNotification>& not
         const size_t nOutcome = Find(notifications, nClose, isLine("Sending data..."));
         const size_t nNext = Find(notifications, nOutcome + 1, isKind(NotificationKind::MonitorLine));
         ASSERT_LT(nOutcome, notifications.size()) << "the data step has no outcome line";
-        EXPECT_EQ(PausesBetween(pauses, kBeforeStep, nStep, nOpen), 1) << "no pause of 1000 ms before the transfer";
-        EXPECT_EQ(PausesBetween(pauses, kAfterStep, nOutcome, nNext), 1) << "no pause of 2000 ms after the data step";
+        EXPECT_EQ(PausesBetween(pauses, kBeforeStep, nStep, nOpen), 1)
+            << "pauses of 1000 ms between the step line and the transfer window";
+        EXPECT_EQ(PausesBetween(pauses, kAfterStep, nOutcome, nNext), 1)
+            << "pauses of 2000 ms between the outcome line and the next line";
     }
     EXPECT_GT(nSteps, 0) << "no data step";
 }
