@@ -8,6 +8,7 @@
 
 #include "links/DbFileHeader.h"
 #include "links/Numbering.h"
+#include "tests/e2e/DataStepPauses.h"
 #include "tests/e2e/SerialE2eFixture.h"
 
 namespace {
@@ -34,6 +35,7 @@ TEST_P(SerialUploadE2eTest, TheWholeDatabaseReachesTheSystem) {
 
     const JobResult result = RunJob({c.nSystemType, 0, DBRANGE_WHOLE, c.nResetCheck});
     EXPECT_TRUE(result.bTransferSuccess);
+    ExpectPausesAroundEachDataStep(m_frontEnd.Notifications(), m_clock.Pauses());
 
     const SimSessionRecord record = EndedRecord();
     EXPECT_TRUE(record.bAccessWordOk);
@@ -97,6 +99,7 @@ TEST_P(SerialDownloadE2eTest, TheFileGetsTheSystemsHeaderAndImage) {
     // The restart box counts for uploads only.
     const JobResult result = RunJob({c.nSystemType, 1, c.nDbRange, 1});
     EXPECT_TRUE(result.bTransferSuccess);
+    ExpectPausesAroundEachDataStep(m_frontEnd.Notifications(), m_clock.Pauses());
 
     const SimSessionRecord record = EndedRecord();
     ASSERT_EQ(record.dataSteps.size(), 1u);

@@ -17,6 +17,7 @@
 #include "tests/e2e/SerialE2eFixture.h"
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/support/HeadlessJobRunner.h"
+#include "tests/support/PauseRecordingClock.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/TempDir.h"
 
@@ -61,6 +62,8 @@ protected:
     CScopedEnv m_xdg;
     CScopedTraceLocation m_traceLocation;
     CHeadlessFrontEnd m_frontEnd;
+    CPauseRecordingClock m_clock{m_frontEnd};
+    CScopedClock m_useClock{m_clock};
     CHeadlessJobRunner m_runner{m_frontEnd};
     std::unique_ptr<CSimSystem> m_pSim;
 };

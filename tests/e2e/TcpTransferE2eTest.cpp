@@ -10,6 +10,7 @@
 
 #include "links/DbFileHeader.h"
 #include "links/Numbering.h"
+#include "tests/e2e/DataStepPauses.h"
 #include "platform/Format.h"
 #include "platform/ProfileKeys.h"
 #include "tests/e2e/TcpE2eFixture.h"
@@ -44,6 +45,7 @@ TEST_P(TcpTransferE2eTest, TheWholeDatabaseMoves) {
 
     const JobResult result = RunJob({c.nSystemType, c.nUpDownSelect, DBRANGE_WHOLE, c.nResetCheck});
     EXPECT_TRUE(result.bTransferSuccess);
+    ExpectPausesAroundEachDataStep(m_frontEnd.Notifications(), m_clock.Pauses());
     EXPECT_EQ(ReadProfileInt(kProfDBSizeType), c.nDbSizeType);
 
     const SimSessionRecord record = EndedRecord();
@@ -62,7 +64,15 @@ TEST_P(TcpTransferE2eTest, TheWholeDatabaseMoves) {
     EXPECT_EQ(Flag1Of(file), kFlag1Whole);
     if (bUpload) {
         EXPECT_EQ(m_pSim->ReadImage(kBase, c.dwBlockSize), image);
-        EXPECT_EQ(record.dataSteps[0].qwBytesFromPc, c.bFastPath ? c.dwBlockSize : record.dataSteps[0].qwBytesFromPc);
+        const uint64_t qwFromPc = record.dataSteps[0].qwBytesFromPc;
+        if (c.bFastPath) {
+            EXPECT_EQ(qwFromPc, c.dwBlockSize);
+        } else {
+            // ZMODEM frames and escapes the block: more than the block, but escaping at most doubles
+            // a byte, so a block sent twice over shows.
+            EXPECT_GT(qwFromPc, c.dwBlockSize);
+            EXPECT_LT(qwFromPc, 2ull * c.dwBlockSize);
+        }
     } else {
         ASSERT_EQ(file.size(), DB_HEADER_SIZE + c.dwBlockSize);
         EXPECT_TRUE(Bytes(file.begin() + DB_HEADER_SIZE, file.end()) == m_pSim->ReadImage(kBase, c.dwBlockSize));

@@ -17,10 +17,12 @@
 
 namespace {
 
-constexpr int kUpdates = 20000;
 constexpr int kTickMs = 5;
-// Far above a turn of the loop, far below the time the flood takes when it is handled in one go.
-constexpr auto kLongestAllowedGap = std::chrono::milliseconds(250);
+// The flood goes on until the loop has turned this many times during it, or until a cap far beyond
+// what a turning loop needs, which fails the test.
+constexpr int kTurnsDuringFlood = 3;
+constexpr int kUpdateCap = 1000000;
+constexpr auto kRealTimeCap = std::chrono::seconds(20);
 
 class CRecordingClient final : public CFrontEndClient {
 public:
@@ -50,19 +52,28 @@ TEST_F(FrontEndFloodGuiTest, EventLoopKeepsTurningAndTheWindowEndsWithTheLatestV
     CRecordingClient client;
     m_frontEnd.SetClient(&client);
     std::atomic<bool> bPosted{false};
-    std::thread engine([this, &bPosted] {
+    std::atomic<int> nTurnsDuringFlood{0};
+    int nUpdates = 0;
+    // The engine floods the front end with no pause until the GUI thread's loop has turned a few
+    // times meanwhile: a front end that kept the loop busy with the flood never lets it turn, and
+    // the flood runs into its cap. How fast either thread runs does not matter.
+    std::thread engine([&] {
         FrontEndNotification open(NotificationKind::TransferOpen);
-        open.nTotal = kUpdates;
+        open.nTotal = kUpdateCap;
         m_frontEnd.Notify(std::move(open));
         m_frontEnd.Notify(FrontEndNotification(NotificationKind::MonitorLine, "first"));
-        for (int n = 1; n <= kUpdates; ++n) {
-            m_frontEnd.Notify(Text(TransferField::Status, "  Send Sub Packet #" + std::to_string(n)));
-            m_frontEnd.Notify(Text(TransferField::Transmitted, std::to_string(n) + " bytes"));
-            m_frontEnd.Notify(Progress(static_cast<uint64_t>(n), kUpdates));
-            if (n == kUpdates / 2) {
-                m_frontEnd.Notify(FrontEndNotification(NotificationKind::MonitorLine, "half"));
+        const auto tCap = std::chrono::steady_clock::now() + kRealTimeCap;
+        while (nTurnsDuringFlood.load() < kTurnsDuringFlood && nUpdates < kUpdateCap &&
+               std::chrono::steady_clock::now() < tCap) {
+            ++nUpdates;
+            m_frontEnd.Notify(Text(TransferField::Status, "  Send Sub Packet #" + std::to_string(nUpdates)));
+            m_frontEnd.Notify(Text(TransferField::Transmitted, std::to_string(nUpdates) + " bytes"));
+            m_frontEnd.Notify(Progress(static_cast<uint64_t>(nUpdates), kUpdateCap));
+            if (nUpdates == 1) {
+                m_frontEnd.Notify(FrontEndNotification(NotificationKind::MonitorLine, "during"));
             }
         }
+        m_frontEnd.Notify(Progress(kUpdateCap, kUpdateCap));
         m_frontEnd.Notify(FrontEndNotification(NotificationKind::MonitorLine, "last"));
         m_frontEnd.Notify(FrontEndNotification(NotificationKind::SessionDone));
         bPosted = true;
@@ -70,13 +81,11 @@ TEST_F(FrontEndFloodGuiTest, EventLoopKeepsTurningAndTheWindowEndsWithTheLatestV
 
     wxGUIEventLoop loop;
     wxTimer ticker;
-    auto tLast = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longestGap{};
     std::string strStatus, strTransmitted, strPercent;
     ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        const auto tNow = std::chrono::steady_clock::now();
-        longestGap = std::max(longestGap, tNow - tLast);
-        tLast = tNow;
+        if (!bPosted) {
+            nTurnsDuringFlood.fetch_add(1);
+        }
         if (CFileTransferDlg* pWindow = m_frontEnd.TransferWindow()) {
             strStatus = pWindow->ControlText(IDC_TRANSFER_STATUS);
             strTransmitted = pWindow->ControlText(IDC_TRANSMITTED);
@@ -93,13 +102,12 @@ TEST_F(FrontEndFloodGuiTest, EventLoopKeepsTurningAndTheWindowEndsWithTheLatestV
     engine.join();
     m_frontEnd.SetClient(nullptr);
 
-    EXPECT_LT(longestGap, kLongestAllowedGap)
-        << "the loop stood still for "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms";
-    EXPECT_EQ(strStatus, "  Send Sub Packet #" + std::to_string(kUpdates));
-    EXPECT_EQ(strTransmitted, std::to_string(kUpdates) + " bytes");
+    EXPECT_GE(nTurnsDuringFlood.load(), kTurnsDuringFlood)
+        << "the loop stood still through " << nUpdates << " updates";
+    EXPECT_EQ(strStatus, "  Send Sub Packet #" + std::to_string(nUpdates));
+    EXPECT_EQ(strTransmitted, std::to_string(nUpdates) + " bytes");
     EXPECT_EQ(strPercent, "100%");
-    EXPECT_EQ(client.m_astrLines, (std::vector<std::string>{"first", "half", "last"}));
+    EXPECT_EQ(client.m_astrLines, (std::vector<std::string>{"first", "during", "last"}));
     EXPECT_EQ(m_frontEnd.TransferWindow(), nullptr);
 }
 

@@ -46,7 +46,7 @@ TEST_F(ProgressGuiTest, WhileAJobRunsOnlyTheMonitorStaysAtHand) {
         g_dwCurrentBytes.store(4096);
         m_session.WaitForTest();
     });
-    std::chrono::steady_clock::time_point tClosed;
+    bool bCloseHandled = false;
     m_script
         .Then("the idle dialog", [this] { return Progress() != nullptr; },
               [this] {
@@ -57,7 +57,7 @@ TEST_F(ProgressGuiTest, WhileAJobRunsOnlyTheMonitorStaysAtHand) {
               })
         .Then("the timer shows the job state",
               [this] { return m_session.IsWaitingForTest() && LabelOf(*Progress(), IDC_PROGRESS_STATUS) == "NEGOTIATION"; },
-              [this, &tClosed] {
+              [this, &bCloseHandled] {
                   CProgressInfoDlg& progress = *Progress();
                   EXPECT_EQ(LabelOf(progress, IDC_PROGRESS_VERSION), "V2.10B");
                   EXPECT_EQ(LabelOf(progress, IDC_PROGRESS_CURRENT), "4096");
@@ -67,10 +67,10 @@ TEST_F(ProgressGuiTest, WhileAJobRunsOnlyTheMonitorStaysAtHand) {
                   EXPECT_TRUE(IsControlEnabled(progress, IDC_PROGRESS_MONITOR));
                   EXPECT_TRUE(g_bBusy.load());
                   PostClose(progress);  // the close box does nothing while a job runs
-                  tClosed = std::chrono::steady_clock::now();
+                  // Queued behind the close, so it runs once the close has been handled.
+                  progress.CallAfter([&bCloseHandled] { bCloseHandled = true; });
               })
-        .Then("the close was ignored",
-              [&tClosed] { return std::chrono::steady_clock::now() - tClosed > std::chrono::milliseconds(300); },
+        .Then("the close was ignored", [&bCloseHandled] { return bCloseHandled; },
               [this] {
                   EXPECT_NE(Progress(), nullptr);
                   EXPECT_EQ(g_nWizardStep.load(), STEP_PROGRESS);

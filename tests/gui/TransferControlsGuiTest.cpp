@@ -7,6 +7,8 @@
 #include <wx/image.h>
 #include <wx/settings.h>
 
+#include <chrono>
+
 #include "tests/gui/GuiTestSupport.h"
 #include "transfer/ui/FileTransferDlg.h"
 #include "transfer/ui/FileTransferLayout.h"
@@ -62,12 +64,19 @@ TEST_F(TransferControlsGuiTest, WindowCountsTheElapsedSecondsFromZero) {
     EXPECT_EQ(window.ControlText(IDC_TRANSFER_STATUS), "In Construction...");
     EXPECT_EQ(window.Percent().Model().Range(), 1000u);
 
-    // The first tick of the one-second timer shows zero.
+    // The first tick of the one-second timer shows zero. The loop runs until the text changes (or
+    // a limit far beyond the tick passes), however late the tick comes.
     wxGUIEventLoop loop;
-    wxTimer stop;
-    stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    stop.StartOnce(1500);
+    wxTimer look;
+    const auto tLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (window.ControlText(IDC_ELAPSED) != "0 seconds" || std::chrono::steady_clock::now() > tLimit) {
+            loop.Exit();
+        }
+    });
+    look.Start(20);
     loop.Run();
+    look.Stop();
     EXPECT_EQ(window.ControlText(IDC_ELAPSED), "00:00.00");
 
     window.SetProgress(3000, 4000);

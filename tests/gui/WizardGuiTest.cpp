@@ -5,7 +5,12 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/utils.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include <fstream>
 #include <sstream>
@@ -32,6 +37,57 @@ std::string FileText(const std::filesystem::path& path) {
     return text.str();
 }
 
+// The radio buttons of the first two dialogs: control, caption and the value the choice stores, in
+// the order they are laid out, written out here rather than taken from the tables the dialogs are
+// built from, so that two rows swapped there show.
+struct RadioRow {
+    int nId;
+    const char* szLabel;
+    int nStored;
+};
+constexpr RadioRow kModelRows[] = {
+    {1026, "TKX-900", 0}, {1045, "TKX-900E", 1}, {1027, "TKX-500", 2},     {1028, "TKX-70", 3},
+    {1029, "OPAL KORU", 4}, {1030, "TKX-80", 5}, {1031, "OPAL KORU IP", 6},
+};
+constexpr RadioRow kDirectionRows[] = {{1062, "Upload To TKX", 0}, {1063, "Download From TKX", 1}};
+constexpr RadioRow kLinkRows[] = {
+    {1026, "ISDN Connection", 0},  {1027, "TCP Connection", 1}, {1045, "Serial Connection", 2},
+    {1029, "Modem Connection", 3}, {1030, "USB Connection", 4},
+};
+
+// Checks that the group box captioned strGroup holds exactly the rows' buttons, top to bottom.
+template <size_t N>
+void ExpectRadioGroup(wxWindow& dialog, const std::string& strGroup, const RadioRow (&rows)[N]) {
+    SCOPED_TRACE(strGroup);
+    wxStaticBox* pBox = nullptr;
+    for (wxWindow* pChild : dialog.GetChildren()) {
+        auto* pCandidate = dynamic_cast<wxStaticBox*>(pChild);
+        if (pCandidate != nullptr && FromWx(pCandidate->GetLabel()) == strGroup) {
+            pBox = pCandidate;
+        }
+    }
+    ASSERT_NE(pBox, nullptr) << "no group box with this caption";
+    std::vector<wxRadioButton*> apButtons;
+    for (wxWindow* pChild : pBox->GetChildren()) {
+        if (auto* pButton = dynamic_cast<wxRadioButton*>(pChild)) {
+            apButtons.push_back(pButton);
+        }
+    }
+    std::sort(apButtons.begin(), apButtons.end(),
+              [](wxRadioButton* a, wxRadioButton* b) { return a->GetPosition().y < b->GetPosition().y; });
+    ASSERT_EQ(apButtons.size(), N);
+    for (size_t n = 0; n < N; ++n) {
+        EXPECT_EQ(apButtons[n]->GetId(), rows[n].nId) << "position " << n;
+        EXPECT_EQ(FromWx(apButtons[n]->GetLabel()), rows[n].szLabel) << "position " << n;
+    }
+}
+
+void CheckButton(wxWindow& dialog, int nId) {
+    auto* pButton = dynamic_cast<wxRadioButton*>(dialog.FindWindow(nId));
+    ASSERT_NE(pButton, nullptr) << "no radio button " << nId;
+    pButton->SetValue(true);
+}
+
 class WizardGuiTest : public GuiTest {
 protected:
     CDbWizard m_wizard{m_frontEnd, SessionThreadProc};
@@ -44,9 +100,7 @@ protected:
 TEST_F(WizardGuiTest, CancelInTheFirstDialogEndsTheProgram) {
     const auto systemSelection = CExpect<CSystemSelectionDlg>([](CSystemSelectionDlg& dialog) {
         EXPECT_EQ(FromWx(dialog.GetTitle()), "System Selection - DataPorter TKX Series System");
-        for (size_t n = 0; n < kSystemSelectionIds.size(); ++n) {
-            EXPECT_EQ(LabelOf(dialog, kSystemSelectionIds[n]), kSystemSelectionLabels[n]);
-        }
+        ExpectRadioGroup(dialog, "Select the System", kModelRows);
         EXPECT_EQ(dialog.CheckedModel(), 0) << "an empty profile checks TKX-900";
         return ClickNow(dialog, wxID_CANCEL);
     });
@@ -72,11 +126,8 @@ TEST_F(WizardGuiTest, DamagedSystemTypeOpensWithTkx900) {
 TEST_F(WizardGuiTest, TerminateInTheConnectionType) {
     const auto connectionType = CExpect<CConnectionTypeDlg>([](CConnectionTypeDlg& dialog) {
         EXPECT_EQ(FromWx(dialog.GetTitle()), " Connection Type -  DataPorter TKX Series System");
-        for (size_t n = 0; n < kLinkIds.size(); ++n) {
-            EXPECT_EQ(LabelOf(dialog, kLinkIds[n]), kLinkLabels[n]);
-        }
-        EXPECT_EQ(LabelOf(dialog, kDirectionIds[0]), "Upload To TKX");
-        EXPECT_EQ(LabelOf(dialog, kDirectionIds[1]), "Download From TKX");
+        ExpectRadioGroup(dialog, "Database Up/Down Selection", kDirectionRows);
+        ExpectRadioGroup(dialog, "Connection Type", kLinkRows);
         EXPECT_EQ(LabelOf(dialog, wxID_OK), "Select");
         EXPECT_EQ(LabelOf(dialog, wxID_CANCEL), "Terminate");
         EXPECT_EQ(dialog.CheckedLink(), CONN_ISDN);
@@ -87,6 +138,38 @@ TEST_F(WizardGuiTest, TerminateInTheConnectionType) {
     EXPECT_EQ(m_nExitCode, 0);
     EXPECT_EQ(ReadProfileInt(kProfSystemType), SYS_OPALKORU);
     EXPECT_EQ(g_nWizardStep.load(), 7);
+}
+
+TEST_F(WizardGuiTest, EachModelButtonStoresItsSystemType) {
+    for (const RadioRow& row : kModelRows) {
+        SCOPED_TRACE(row.szLabel);
+        const auto systemSelection = CExpect<CSystemSelectionDlg>([&row](CSystemSelectionDlg& dialog) {
+            CheckButton(dialog, row.nId);
+            return ClickNow(dialog, wxID_OK);
+        });
+        const auto terminate = CExpect<CConnectionTypeDlg>([](CConnectionTypeDlg& dialog) {
+            return ClickNow(dialog, wxID_CANCEL);
+        });
+        wxTEST_DIALOG(m_wizard.Run(), systemSelection, terminate);
+        EXPECT_EQ(ReadProfileInt(kProfSystemType, -1), row.nStored);
+    }
+}
+
+TEST_F(WizardGuiTest, EachLinkAndDirectionButtonStoresItsValue) {
+    for (size_t n = 0; n < std::size(kLinkRows); ++n) {
+        const RadioRow& link = kLinkRows[n];
+        const RadioRow& direction = kDirectionRows[n % 2];
+        SCOPED_TRACE(std::string(link.szLabel) + ", " + direction.szLabel);
+        const auto connectionType = CExpect<CConnectionTypeDlg>([&](CConnectionTypeDlg& dialog) {
+            CheckButton(dialog, link.nId);
+            CheckButton(dialog, direction.nId);
+            return ClickNow(dialog, wxID_OK);
+        });
+        // TKX-900 has every link.
+        wxTEST_DIALOG(m_wizard.Run(), ExpectSystemSelection(SYS_TKX900), connectionType, ExpectUserInfoQuit());
+        EXPECT_EQ(ReadProfileInt(kProfConnectionType, -1), link.nStored);
+        EXPECT_EQ(ReadProfileInt(kProfUpDownSelect, -1), direction.nStored);
+    }
 }
 
 TEST_F(WizardGuiTest, LinkTheModelDoesNotHaveIsRefusedAndTheDialogStays) {

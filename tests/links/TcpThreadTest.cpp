@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "links/Frames.h"
@@ -24,6 +25,7 @@
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/ScopedGlobals.h"
+#include "tests/support/StepClock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -59,6 +61,27 @@ protected:
         g_nRecvPollCount.store(0);
     }
     ~TcpThreadTest() override { g_bQueueMode.store(false); }
+
+    // Posts a receive request on a thread of its own while clock runs; returns its answer and the
+    // clock time it took. While the request polls, the poster and the control thread both wait on
+    // the clock.
+    std::pair<bool, Milliseconds> TimedReceiveRequest(CStepClock& clock) {
+        std::atomic<bool> bDone{false};
+        bool bAnswer = false;
+        const Clock::TimePoint tStart = clock.Now();
+        Clock::TimePoint tAnswered = tStart;
+        std::thread poster([&] {
+            bAnswer = TCP_PostAndWait(m_thread, WM_TCP_RECEIVE);
+            tAnswered = clock.Now();
+            bDone.store(true);
+        });
+        if (!clock.RunUntil([&] { return bDone.load(); }, 2)) {
+            ADD_FAILURE() << "the receive request was not answered while both threads waited";
+            clock.RunUntil([&] { return bDone.load(); }, 1);  // the poster's own give-up ends it
+        }
+        poster.join();
+        return {bAnswer, std::chrono::duration_cast<Milliseconds>(tAnswered - tStart)};
+    }
 
     // Starts the thread and connects it to the peer as TCP_Connect does, the peer's port aside.
     bool StartAndConnect(CTcpTestPeer& peer) {
@@ -145,24 +168,25 @@ TEST_F(TcpThreadTest, AReceiveRequestFindingBytesIsAnsweredAtOnce) {
     ASSERT_TRUE(peer.Send({0x02, 0x10, 0x10, 0x03}));
     ASSERT_TRUE(PollUntil([] { return g_abRecvBuffer.Count() == 4; }));
 
-    const auto tStart = std::chrono::steady_clock::now();
-    EXPECT_TRUE(TCP_PostAndWait(m_thread, WM_TCP_RECEIVE));
-    EXPECT_LT(std::chrono::steady_clock::now() - tStart, kTcpReceivePollInterval);
+    CStepClock clock;
+    CScopedClock useClock(clock);
+    const auto [bAnswer, elapsed] = TimedReceiveRequest(clock);
+    EXPECT_TRUE(bAnswer);
+    EXPECT_EQ(elapsed, Milliseconds(0)) << "the request waited for a poll";
     EXPECT_EQ(g_nRecvPollCount.load(), 0);
     EXPECT_NE(TraceText().find("Socket-Received[+4=4]: 02 10 10 03"), std::string::npos);
 }
 
 TEST_F(TcpThreadTest, AReceiveRequestWithNothingArrivingFailsAfterTwentyOnePolls) {
-    CFastClock clock;
     CTcpTestPeer peer;
     ASSERT_TRUE(StartAndConnect(peer));
+    CStepClock clock;
+    CScopedClock useClock(clock);
 
-    const Clock::TimePoint tStart = clock.Now();
-    EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_RECEIVE));
-    const auto elapsed = std::chrono::duration_cast<milliseconds>(clock.Now() - tStart);
-    // 21 poll intervals of 50 ms, answered well inside the poster's 6000 ms.
-    EXPECT_GE(elapsed, kTcpReceivePollInterval * 21);
-    EXPECT_LT(elapsed, milliseconds(1500));
+    const auto [bAnswer, elapsed] = TimedReceiveRequest(clock);
+    EXPECT_FALSE(bAnswer);
+    // The failure comes at the look after the 20th poll count: 21 intervals of 50 ms.
+    EXPECT_EQ(elapsed, milliseconds(1050));
     EXPECT_EQ(g_nRecvPollCount.load(), 0);
 }
 
@@ -170,7 +194,8 @@ TEST_F(TcpThreadTest, BytesArrivingDuringTheRequestsPollingAnswerIt) {
     CTcpTestPeer peer;
     ASSERT_TRUE(StartAndConnect(peer));
     std::thread late([&] {
-        std::this_thread::sleep_for(milliseconds(200));
+        // Once the request has counted a poll, it is waiting for bytes.
+        PollUntil([] { return g_nRecvPollCount.load() > 0; });
         peer.Send({0x41});
     });
     EXPECT_TRUE(TCP_PostAndWait(m_thread, WM_TCP_RECEIVE));
@@ -330,15 +355,14 @@ TEST_F(TcpThreadTest, TcpConnectReachesPort5002OfTheDestinationAndHandsOverTheBu
 }
 
 TEST_F(TcpThreadTest, ARefusedConnectFailsAtOnce) {
-    CTcpTestPeer peer;
-    const int nPort = peer.Port();
-    peer.CloseListener();
+    // Nothing listens on this process's own loopback address.
     ASSERT_TRUE(TCP_StartThread(m_thread));
-    m_thread.SetServer("127.0.0.1", nPort);
+    m_thread.SetServer(FreshLoopbackAddress(), SYSTEM_TCP_PORT);
 
+    // Answered by the refusal, not by the poster giving up.
     const auto tStart = std::chrono::steady_clock::now();
     EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_CONNECT));
-    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, kTcpRequestWait);
     EXPECT_FALSE(m_thread.IsConnected());
     EXPECT_NE(TraceText().find("Connection refused"), std::string::npos);
 }
@@ -401,11 +425,10 @@ TEST_F(TcpThreadTest, DataSocketConnectsSendsAndReceives) {
 }
 
 TEST_F(TcpThreadTest, DataSocketRefusesWhatItCannotReach) {
-    CTcpTestPeer closed;
-    const int nPort = closed.Port();
-    closed.CloseListener();
+    // Nothing listens on this process's own loopback address.
+    const int nPort = SYSTEM_TCP_PORT;
     DATASocket data;
-    EXPECT_FALSE(data.ConnectServer("127.0.0.1", nPort));
+    EXPECT_FALSE(data.ConnectServer(FreshLoopbackAddress(), nPort));
     EXPECT_FALSE(data.IsConnected());
     EXPECT_FALSE(data.ConnectServer(std::string(100, '1'), nPort));
     EXPECT_FALSE(data.ConnectServer("not an address", nPort));

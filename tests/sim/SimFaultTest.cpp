@@ -170,9 +170,18 @@ TEST_F(SimTest, SplitBytesSendsThePromptAndFramesAByteAtATime) {
         {kFrameVersionReq, FrameVersionInf("QV66P-A1.20")},
     };
     for (const auto& exchange : exchanges) {
+        SCOPED_TRACE(Printable(exchange.abAnswer));
+        const auto tSent = std::chrono::steady_clock::now();
         Send(exchange.abRequest);
-        const std::vector<size_t> pieces = m_port.ReadPieces(exchange.abAnswer.size(), kAnswerWait);
-        EXPECT_EQ(pieces, std::vector<size_t>(exchange.abAnswer.size(), 1)) << Printable(exchange.abAnswer);
+        // Byte k of the answer cannot come before k pauses have passed since the request, however
+        // late this side reads: a lower bound that a slow machine only makes easier to meet.
+        Bytes abCame;
+        for (const CTestPort::Piece& piece : m_port.ReadPieces(exchange.abAnswer.size(), kAnswerWait)) {
+            abCame.insert(abCame.end(), piece.abBytes.begin(), piece.abBytes.end());
+            EXPECT_GE(piece.tCame - tSent, config.splitPause * static_cast<int>(abCame.size() - 1))
+                << abCame.size() << " bytes came too soon";
+        }
+        EXPECT_EQ(abCame, exchange.abAnswer);
     }
     EndJob();
 }

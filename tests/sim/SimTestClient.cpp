@@ -107,8 +107,8 @@ bool CTestPort::Send(const Bytes& abBytes) {
     return true;
 }
 
-std::vector<size_t> CTestPort::ReadPieces(size_t nCount, TestMs timeout) {
-    std::vector<size_t> pieces;
+std::vector<CTestPort::Piece> CTestPort::ReadPieces(size_t nCount, TestMs timeout) {
+    std::vector<Piece> pieces;
     size_t nTotal = 0;
     const auto tEnd = std::chrono::steady_clock::now() + timeout;
     uint8_t abBuffer[4096];
@@ -125,7 +125,7 @@ std::vector<size_t> CTestPort::ReadPieces(size_t nCount, TestMs timeout) {
         if (nRead <= 0) {
             break;
         }
-        pieces.push_back(static_cast<size_t>(nRead));
+        pieces.push_back(Piece{std::chrono::steady_clock::now(), Bytes(abBuffer, abBuffer + nRead)});
         nTotal += static_cast<size_t>(nRead);
     }
     return pieces;

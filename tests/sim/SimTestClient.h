@@ -61,8 +61,12 @@ public:
     Bytes ReadFor(TestMs duration);
     // Reads until what came ends with abTail, or the time is up.
     Bytes ReadUntilEndsWith(const Bytes& abTail, TestMs timeout);
-    // The sizes of the reads that brought nCount bytes (each read takes what is there).
-    std::vector<size_t> ReadPieces(size_t nCount, TestMs timeout);
+    // The reads that brought nCount bytes (each read takes what is there), each with when it came.
+    struct Piece {
+        std::chrono::steady_clock::time_point tCame;
+        Bytes abBytes;
+    };
+    std::vector<Piece> ReadPieces(size_t nCount, TestMs timeout);
     // True when the line hangs up (the system closed its side) within the time.
     bool WaitHangUp(TestMs timeout);
     // Drops whatever waits unread.

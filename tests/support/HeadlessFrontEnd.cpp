@@ -32,6 +32,11 @@ void CHeadlessFrontEnd::SetMessageBoxHandler(MessageBoxHandler handler) {
     m_handler = std::move(handler);
 }
 
+size_t CHeadlessFrontEnd::NotificationCount() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_notifications.size();
+}
+
 std::vector<std::string> CHeadlessFrontEnd::MonitorLines() const {
     std::lock_guard<std::mutex> guard(m_mutex);
     std::vector<std::string> lines;

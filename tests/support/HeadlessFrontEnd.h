@@ -26,6 +26,7 @@ public:
     std::vector<std::string> MonitorLines() const;
     std::vector<MessageBoxRequest> MessageBoxes() const;
     std::vector<FrontEndNotification> Notifications() const;
+    size_t NotificationCount() const;
 
     // Waits (in real time) until a SessionDone notification arrived; false after timeoutMs.
     bool WaitForSessionDone(int timeoutMs);

@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "links/JobState.h"
 #include "links/Numbering.h"
+#include "links/SerialWatchThread.h"
+#include "platform/SerialPort.h"
 #include "tests/transfer/ScriptedFixture.h"
 #include "tests/transfer/ScriptedReceiver.h"
+#include "transfer/SerialTransferLink.h"
 #include "transfer/ZmodemDefs.h"
 #include "transfer/ZmodemSession.h"
 
@@ -24,9 +30,27 @@ std::vector<int> CancelRuns(const CScriptedLink& link) {
     return runs;
 }
 
+// Queue mode with an empty receive queue for the scope, as while a serial transfer runs.
+class CScopedQueueMode {
+public:
+    CScopedQueueMode() {
+        g_ReceiveQueue.Reset(kReceiveQueueSize);
+        g_bQueueMode.store(true);
+    }
+    ~CScopedQueueMode() {
+        g_bQueueMode.store(false);
+        g_ReceiveQueue.Reset(kReceiveQueueSize);
+    }
+    CScopedQueueMode(const CScopedQueueMode&) = delete;
+    CScopedQueueMode& operator=(const CScopedQueueMode&) = delete;
+};
+
 // Runs a transfer on a thread of its own while the test drives a clock that moves only when told.
+// Every wait of the test has a real-time limit, so that an engine that hangs fails the test.
 class DrivenClockTest : public ScriptedTest {
 protected:
+    static constexpr std::chrono::seconds kRealTimeLimit{20};
+
     void SetUp() override {
         ScriptedTest::SetUp();
         SetClock(&m_drivenClock);
@@ -34,6 +58,7 @@ protected:
     }
 
     void Start(CScriptedLink& link, TransferDirection direction, uint16_t wLinkCode = LINK_SERIAL) {
+        m_pLink = &link;
         m_runner = std::thread([this, &link, direction, wLinkCode] {
             m_nResult.store(Run(link, direction, m_result, wLinkCode));
             m_bDone.store(true);
@@ -42,7 +67,12 @@ protected:
 
     // Lets clock time pass in 5 ms steps while the worker waits, until it has waited nMs or ended.
     void Pass(int nMs) {
+        const auto limit = std::chrono::steady_clock::now() + kRealTimeLimit;
         for (int nPassed = 0; nPassed < nMs && !m_bDone.load();) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "the worker neither waited nor ended within " << kRealTimeLimit.count() << " s";
+                return;
+            }
             if (m_drivenClock.Waiters() > 0) {
                 m_drivenClock.Advance(Milliseconds(5));
                 nPassed += 5;
@@ -52,24 +82,47 @@ protected:
         }
     }
 
+    // Drives the clock until the worker ends. One that has not ended in time is made to see its
+    // link lost; one that does not end even then stops the test program, which ctest reports.
     int Finish() {
-        while (!m_bDone.load()) {
+        const auto limit = std::chrono::steady_clock::now() + kRealTimeLimit;
+        while (!m_bDone.load() && std::chrono::steady_clock::now() < limit) {
             Pass(5);
+        }
+        if (!m_bDone.load()) {
+            ADD_FAILURE() << "the transfer did not end; its link is dropped";
+            m_pLink->SetLost(true);
+            const auto lastLimit = std::chrono::steady_clock::now() + kRealTimeLimit;
+            while (!m_bDone.load() && std::chrono::steady_clock::now() < lastLimit) {
+                Pass(5);
+            }
+            if (!m_bDone.load()) {
+                std::fprintf(stderr, "the transfer ignores a lost link: giving up\n");
+                std::abort();
+            }
         }
         m_runner.join();
         return m_nResult.load();
     }
 
+    // The cancel sink of the transfer view once it has opened; when it does not open, the transfer
+    // is ended (the link found lost) and null returned.
     std::shared_ptr<CTransferCancelSink> SinkOnceOpen() {
-        for (;;) {
+        const auto limit = std::chrono::steady_clock::now() + kRealTimeLimit;
+        while (std::chrono::steady_clock::now() < limit) {
             if (auto pSink = LastCancelSink(m_frontEnd)) {
                 return pSink;
             }
             std::this_thread::yield();
         }
+        ADD_FAILURE() << "the transfer view did not open";
+        m_pLink->SetLost(true);
+        Finish();
+        return nullptr;
     }
 
     ManualClock m_drivenClock{false};
+    CScriptedLink* m_pLink = nullptr;
     std::thread m_runner;
     std::atomic<bool> m_bDone{false};
     std::atomic<int> m_nResult{1};
@@ -80,6 +133,7 @@ TEST_F(DrivenClockTest, CancelDuringReceiveSendsZabortAndTenCan) {
     CScriptedLink link;  // a sender that never starts
     Start(link, TransferDirection::Receive);
     const auto pSink = SinkOnceOpen();
+    ASSERT_NE(pSink, nullptr);
     Pass(1000);
     pSink->OnTransferCancel();
     EXPECT_EQ(Finish(), -4);
@@ -95,6 +149,7 @@ TEST_F(DrivenClockTest, CancelDuringSendSendsZcanTwiceAndTenCan) {
     CScriptedLink link;  // a receiver that never answers
     Start(link, TransferDirection::Send);
     const auto pSink = SinkOnceOpen();
+    ASSERT_NE(pSink, nullptr);
     Pass(1000);
     pSink->OnTransferCancel();
     EXPECT_EQ(Finish(), -4);
@@ -113,6 +168,7 @@ TEST_F(DrivenClockTest, CancelInTheEndlessFinalWaitIsNeverASuccess) {
     receiver.Attach(link);
     Start(link, TransferDirection::Send);
     const auto pSink = SinkOnceOpen();
+    ASSERT_NE(pSink, nullptr);
     Pass(60000);
     EXPECT_FALSE(m_bDone.load());
     EXPECT_EQ(receiver.Received().size(), 5000u);
@@ -125,6 +181,7 @@ TEST_F(DrivenClockTest, CancelWithTheModemCallDownEndsAsLinkLost) {
     CScriptedLink link;
     Start(link, TransferDirection::Receive, LINK_MODEM);
     const auto pSink = SinkOnceOpen();
+    ASSERT_NE(pSink, nullptr);
     Pass(100);
     link.SetLost(true);
     pSink->OnTransferCancel();
@@ -217,16 +274,30 @@ TEST_F(NoisyLineTest, TheZfileWaitResendsZfileAfterEachHuntUntilCancelled) {
 }
 
 TEST_F(TimeoutTest, TimedByteReadGivesUpAfterItsPolls) {
-    // 700 polls 5 ms apart on serial links (3.5 s), 4 on a link that says so.
-    for (const int nPolls : {700, 4}) {
-        CScriptedLink link;
-        link.SetBytePolls(nPolls);
-        CZmodemSession session(link, LINK_SERIAL, CZmodemSession::kModeReceive, "x");
+    // The serial link, reading the queue its watch thread fills, polls 700 times 5 ms apart
+    // (3.5 s); a link may say otherwise.
+    CScopedQueueMode queueMode;
+    CSerialPort port;  // in queue mode the link reads nothing from the port itself
+    CSerialTransferLink serial(port, false);
+    CScriptedLink fourPolls;
+    fourPolls.SetBytePolls(4);
+    struct Case {
+        const char* szLink;
+        CTransferLink& link;
+        std::function<void(uint8_t)> arrive;
+        int nTimeoutMs;
+    };
+    const Case cases[] = {
+        {"serial", serial, [](uint8_t byByte) { g_ReceiveQueue.Write(&byByte, 1); }, 3500},
+        {"four polls", fourPolls, [&](uint8_t byByte) { fourPolls.Send({byByte}); }, 20},
+    };
+    for (const Case& c : cases) {
+        CZmodemSession session(c.link, LINK_SERIAL, CZmodemSession::kModeReceive, "x");
         const Clock::TimePoint start = m_clock.Now();
-        EXPECT_EQ(session.ReadByteWithTimeout(), -1);
-        EXPECT_EQ(std::chrono::duration_cast<Milliseconds>(m_clock.Now() - start).count(), nPolls * 5);
-        link.Send({0x42});
-        EXPECT_EQ(session.ReadByteWithTimeout(), 0x42);
+        EXPECT_EQ(session.ReadByteWithTimeout(), -1) << c.szLink;
+        EXPECT_EQ(std::chrono::duration_cast<Milliseconds>(m_clock.Now() - start).count(), c.nTimeoutMs) << c.szLink;
+        c.arrive(0x42);
+        EXPECT_EQ(session.ReadByteWithTimeout(), 0x42) << c.szLink;
     }
 }
 

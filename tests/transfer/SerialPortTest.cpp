@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "links/JobState.h"
@@ -15,6 +16,7 @@
 #include "platform/ProfileKeys.h"
 #include "platform/SerialPort.h"
 #include "tests/support/HeadlessFrontEnd.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/MemoryProfile.h"
 #include "tests/transfer/SerialPeerFixture.h"
@@ -90,11 +92,18 @@ TEST_F(SerialPortTest, OpenWriteReadClose) {
     ASSERT_TRUE(port.Open("1", 6));
     EXPECT_EQ(m_frontEnd.MonitorLines(), std::vector<std::string>{".(COM1, 6)"});
 
-    // A read takes only what has arrived: nothing now, at once.
+    // A read takes only what has arrived: nothing now, without waiting for input. Should it wait,
+    // a byte sent after a while ends it, and the read returns that byte instead of nothing.
     uint8_t abBuffer[64];
-    const auto start = std::chrono::steady_clock::now();
+    std::promise<void> readReturned;
+    std::thread unblocker([&, returned = readReturned.get_future()] {
+        if (returned.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            WriteMaster({'!'});
+        }
+    });
     EXPECT_EQ(port.Read(abBuffer, sizeof abBuffer), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    readReturned.set_value();
+    unblocker.join();
 
     // Raw 8-bit both ways: no CR/LF mapping, no flow control characters taken out.
     const Bytes out = {0x00, 0x11, 0x13, '\r', '\n', 0xFF, 0x7F, 0x03};
@@ -102,8 +111,7 @@ TEST_F(SerialPortTest, OpenWriteReadClose) {
     EXPECT_EQ(ReadMaster(out.size()), out);
     WriteMaster(out);
     EXPECT_TRUE(port.WaitForInput(std::chrono::milliseconds(2000)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(port.PendingInput(), static_cast<int>(out.size()));
+    EXPECT_TRUE(PollUntil([&] { return port.PendingInput() == static_cast<int>(out.size()); }));
     EXPECT_EQ(port.Read(abBuffer, sizeof abBuffer), static_cast<int>(out.size()));
     EXPECT_TRUE(std::equal(out.begin(), out.end(), abBuffer));
 
@@ -186,10 +194,9 @@ TEST_F(SerialPortTest, WatchThreadMovesEveryByteInOrderAndNeverOverfillsTheQueue
     const Bytes sent = RandomBytes(kReceiveQueueSize + 7000, 5);
     std::thread writer([&] { WriteMaster(sent); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (g_ReceiveQueue.GetFreeSpace() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The queue is full and the rest waits in the driver: the watch thread has stopped reading.
+    EXPECT_TRUE(PollUntil([&] { return g_ReceiveQueue.GetFreeSpace() == 0 && port.PendingInput() > 0; },
+                          std::chrono::seconds(5)));
     EXPECT_EQ(g_ReceiveQueue.GetCount(), kReceiveQueueSize);
 
     // Drain: the rest waited in the driver and follows in order.

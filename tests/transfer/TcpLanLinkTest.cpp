@@ -5,6 +5,7 @@
 // on a closed control socket while (and only while) the transfer runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "transfer/ZmodemSession.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/PollUntil.h"
+#include "tests/support/ScopedGlobals.h"
+#include "tests/support/StepClock.h"
 #include "tests/transfer/TcpLinkFixture.h"
 
 namespace {
@@ -57,24 +60,28 @@ TEST_F(TcpLanLinkTest, QueuedBytesReachTheByteReaderWithoutTheControlThread) {
 }
 
 TEST_F(TcpLanLinkTest, AByteReadWithNothingArrivingTimesOutAfterFiveReceiveWaits) {
-    CFastClock clock;
+    // The reader is the only one to wait on the clock: each of its waits passes at once.
+    ManualClock clock(true);
+    CScopedClock useClock(clock);
     const Clock::TimePoint tStart = clock.Now();
     EXPECT_EQ(m_session.ReadByteWithTimeout(), -1);
-    const auto elapsed = std::chrono::duration_cast<milliseconds>(clock.Now() - tStart);
-    // Five receive requests of 21 polls of 50 ms, 5 ms apart: about 5.27 s.
-    EXPECT_GE(elapsed, milliseconds(5270));
-    EXPECT_LT(elapsed, milliseconds(5600));
+    // Five receive requests of 21 polls of 50 ms, 5 ms apart.
+    EXPECT_EQ(std::chrono::duration_cast<milliseconds>(clock.Now() - tStart), milliseconds(5270));
 }
 
 TEST_F(TcpLanLinkTest, AByteThatComesDuringTheWaitEndsItAtOnce) {
-    std::thread system([&] {
-        std::this_thread::sleep_for(milliseconds(100));
-        m_control.Send({0x2A});
-    });
-    const auto tStart = std::chrono::steady_clock::now();
-    EXPECT_EQ(m_session.ReadByteWithTimeout(), 0x2A);
-    EXPECT_LT(std::chrono::steady_clock::now() - tStart, milliseconds(1000));
-    system.join();
+    CStepClock clock;
+    CScopedClock useClock(clock);
+    std::atomic<int> nGot{-2};
+    std::thread reader([&] { nGot.store(m_session.ReadByteWithTimeout()); });
+    // The byte comes once the reader waits; the clock moves on only while it waits again.
+    EXPECT_TRUE(PollUntil([&] { return clock.Waiters() > 0; }));
+    const Clock::TimePoint tSent = clock.Now();
+    m_control.Send({0x2A});
+    EXPECT_TRUE(clock.RunUntil([&] { return nGot.load() != -2; }, 1));
+    reader.join();
+    EXPECT_EQ(nGot.load(), 0x2A);
+    EXPECT_LT(clock.Now() - tSent, milliseconds(5270)) << "the byte did not end the wait";
 }
 
 TEST_F(TcpLanLinkTest, WritesGoOutAndReleaseTheSendersPacing) {
