@@ -6,10 +6,9 @@
 
 #include <optional>
 
-enum class Model { TKX900, TKX900Exp, TKX500, TKX70, OpalKoru, TKX80, OpalKoruIp };
+#include "platform/ToolTraits.h"
 
-// How a tool numbers the models in "Information"/"System Type".
-enum class SystemNumbering { Database, Upgrade };
+enum class Model { TKX900, TKX900Exp, TKX500, TKX70, OpalKoru, TKX80, OpalKoruIp };
 
 // The model of a System Type under a numbering; none for a value outside 0 to 6.
 std::optional<Model> ModelOfSystemType(SystemNumbering numbering, int nSystemType);

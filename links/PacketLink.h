@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "links/Frames.h"
 #include "links/PacketTable.h"
 
 // What differs between the links in the shared steps.
@@ -40,8 +41,19 @@ struct CPacketLinkTraits {
     bool bClearBuffersAtConfirm;
     // The block confirmation logs "Max Block Number : %d" once the range's block count is known.
     bool bLogMaxBlockNumber;
-    // The "DB Size Type" the negotiation writes for the system's version text and System Type.
+    // The "DB Size Type" the negotiation writes for the system's version text and System Type
+    // (the database tool's links; nullptr where the negotiation writes no profile value).
     int (*pfnDbSizeType)(const std::string& strVersion, int nSystemType);
+    // The tool's frame length rule, which the link's packet reader applies.
+    FrameRule frameRule;
+    // The packet reader's dump of what it received is a status line (also in the monitor), not a
+    // trace line only.
+    bool bReceivedDumpIsStatusLine;
+    // Received text passes through g_ReceiveQueue (the database tool); otherwise it waits in the
+    // session receive buffer (a tool without the queue).
+    bool bReceiveQueue;
+    // After VERSION_INF the upgrade negotiation asks about the TRVU module of some TKX-500 systems.
+    bool bModuleWarning;
 };
 
 class CPacketLink {

@@ -100,7 +100,7 @@ int SERIAL_RunSession() {
 
     auto pPort = std::make_unique<CSerialPort>();
     CSerialPortIo io(*pPort);
-    CSerialLink link(io, *accessWord);
+    CSerialLink link(io, *accessWord, kSerialLinkTraits);
     const int nRow = ReadProfileInt(kProfDBRange);
 
     SessionState state = SessionState::Open;

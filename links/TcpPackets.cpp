@@ -25,9 +25,13 @@ const CPacketLinkTraits kTcpLinkTraits{
     true,
     true,
     TcpDbSizeType,
+    kDbFrameRule,
+    false,
+    true,
+    false,
 };
 
-int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n) {
+int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits) {
     if (pBuffer == nullptr || n < kFrameSizeNoData) {
         return -1;
     }
@@ -45,15 +49,20 @@ int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n) {
         // A front STX that cannot begin a packet (too many bytes behind it, or a frame that never
         // completes) is dropped and the scan starts again, so a packet behind stray bytes is still
         // found in this pass; without one, the read gives up at once.
-        int nLength = ExtractFrame(g_abRecvBuffer, pBuffer, n);
+        int nLength = ExtractFrame(g_abRecvBuffer, pBuffer, n, traits.frameRule);
         bool bResynced = false;
         while (nLength < 0) {
             bResynced = true;
-            nLength = ExtractFrame(g_abRecvBuffer, pBuffer, n);
+            nLength = ExtractFrame(g_abRecvBuffer, pBuffer, n, traits.frameRule);
         }
         thread.NotifyRoom();
         if (nLength > 0) {
-            WriteTraceLine(DumpFrameBytes("OnePacket-Received", pBuffer, nLength));
+            const std::string strDump = DumpFrameBytes("OnePacket-Received", pBuffer, nLength);
+            if (traits.bReceivedDumpIsStatusLine) {
+                MonitorPrint(strDump);
+            } else {
+                WriteTraceLine(strDump);
+            }
             return nLength;
         }
         if (bResynced) {
@@ -75,7 +84,7 @@ bool CTcpPacketLink::SendFrame(const std::vector<uint8_t>& frame) {
     return true;
 }
 
-bool TCP_Negotiate(CTcpPacketLink& link) { return Negotiate(link); }
+bool TCP_Negotiate(CTcpPacketLink& link) { return Negotiate(link, kDbNegotiation); }
 
 bool TCP_ConfirmDbBlock(CTcpPacketLink& link, bool& bMore) { return ConfirmDbBlock(link, bMore); }
 

@@ -14,27 +14,31 @@
 // length, or -1. Each pass first asks the control thread for received bytes (a receive request):
 // the 6th failed request gives -1; otherwise, without a packet, the pass waits 500 ms, and the 21st
 // pass without a packet gives -1. More than n bytes pending without a packet gives -1 at once
-// (the reader drops the front STX then, so the next read finds the frames behind it).
-int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n);
+// (the reader drops the front STX then, so the next read finds the frames behind it). The link's
+// traits give the frame rule and where the dump of a packet goes.
+int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits);
 
+// The database tool's row.
 extern const CPacketLinkTraits kTcpLinkTraits;
 
 class CTcpPacketLink final : public CPacketLink {
 public:
-    explicit CTcpPacketLink(CTCPThread& thread) : m_thread(thread) {}
+    explicit CTcpPacketLink(CTCPThread& thread, const CPacketLinkTraits& traits = kTcpLinkTraits)
+        : m_thread(thread), m_traits(traits) {}
 
     CTCPThread& Thread() { return m_thread; }
 
     // AppendSendBuffer and TCP_WriteData; after the send, the " WriteData[%d]:" dump (the password
     // bytes of a PASSWORD_REQ masked) as a status line.
     bool SendFrame(const std::vector<uint8_t>& frame) override;
-    int ReadPacket(uint8_t* pBuffer, int nSize) override { return TCP_ReadPacket(m_thread, pBuffer, nSize); }
+    int ReadPacket(uint8_t* pBuffer, int nSize) override { return TCP_ReadPacket(m_thread, pBuffer, nSize, m_traits); }
     // The control socket has closed.
     bool IsLinkLost() override { return !m_thread.IsConnected(); }
-    const CPacketLinkTraits& Traits() const override { return kTcpLinkTraits; }
+    const CPacketLinkTraits& Traits() const override { return m_traits; }
 
 private:
     CTCPThread& m_thread;
+    const CPacketLinkTraits& m_traits;
 };
 
 bool TCP_Negotiate(CTcpPacketLink& link);

@@ -74,7 +74,7 @@ int TCP_RunSession() {
     // The thread object outlives its thread: its destructor waits for the thread's end, and every
     // wait of the thread is bounded.
     auto pThread = std::make_unique<CTCPThread>();
-    CTcpPacketLink link(*pThread);
+    CTcpPacketLink link(*pThread, kTcpLinkTraits);
     const int nRow = ReadProfileInt(kProfDBRange);
     g_bTransferSuccess.store(false);
 

@@ -11,6 +11,7 @@
 #include "links/Frames.h"
 #include "links/JobState.h"
 #include "links/StatusLog.h"
+#include "platform/ToolTraits.h"
 #include "platform/Format.h"
 
 CEvent g_evTcpSendDone(CEvent::Reset::Auto, false);
@@ -520,7 +521,7 @@ bool TCP_StartThread(CTCPThread& thread) {
 }
 
 bool TCP_PostAndWait(CTCPThread& thread, int nMessage) {
-    auto pPair = std::make_shared<CTcpEventPair>(ClockNow() + kTcpRequestWait);
+    auto pPair = std::make_shared<CTcpEventPair>(ClockNow() + GetToolTraits().tcpRequestWait);
     thread.PostThreadMessage(nMessage, pPair);
     return pPair->Wait();
 }

@@ -101,7 +101,11 @@ private:
                                      "DB Address = 0x%X, DB Size = 0x%X",
                                      true,
                                      true,
-                                     TcpDbSizeType};
+                                     TcpDbSizeType,
+                                     kDbFrameRule,
+                                     false,
+                                     true,
+                                     false};
 };
 
 inline constexpr char kTestAccessWord[] = "qwerty";

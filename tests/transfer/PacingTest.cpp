@@ -7,6 +7,10 @@
 
 namespace {
 
+// The database tool's System Type as the model the pacing and the fast-path choice look at.
+std::optional<Model> DbModel(int nSystemType) { return ModelOfSystemType(SystemNumbering::Database, nSystemType); }
+
+
 TEST(PacingTest, ChoiceByModelLinkAndBaudRate) {
     struct Case {
         const char* szName;
@@ -39,7 +43,7 @@ TEST(PacingTest, ChoiceByModelLinkAndBaudRate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         const SenderPacing pacing =
-            ChooseSenderPacing(kDbToolSenderTraits, c.nSystemType, c.wLink, c.nProfileBaudIndex, c.nBaudRate);
+            ChooseSenderPacing(kDbToolSenderTraits, DbModel(c.nSystemType), c.wLink, c.nProfileBaudIndex, c.nBaudRate);
         EXPECT_EQ(pacing.nPacketDelay, c.nDelay);
         EXPECT_EQ(pacing.nCountOfSendingZCRCQ, c.nQ);
         EXPECT_EQ(pacing.nSubPacketLength, c.nLength);
@@ -50,7 +54,7 @@ TEST(PacingTest, ChoiceByModelLinkAndBaudRate) {
 TEST(PacingTest, AdaptationOnModemAndLan) {
     // A modem transfer whose receiver answers every ZCRCQ: D falls by 5 to 5 and stays; Q rises by
     // one per ZACK up to the ceiling.
-    SenderPacing modem = ChooseSenderPacing(kDbToolSenderTraits, SYS_TKX500, LINK_MODEM, 6, 57600);
+    SenderPacing modem = ChooseSenderPacing(kDbToolSenderTraits, DbModel(SYS_TKX500), LINK_MODEM, 6, 57600);
     ASSERT_TRUE(modem.bAdapts);
     for (int n = 0; n < 60; ++n) {
         SpeedUp(modem);
@@ -59,28 +63,28 @@ TEST(PacingTest, AdaptationOnModemAndLan) {
     EXPECT_EQ(modem.nCountOfSendingZCRCQ, 50);
 
     // TKX-900 on the modem with Q 4 takes a ZRPOS: Q 2, D up by 5.
-    SenderPacing tkx900 = ChooseSenderPacing(kDbToolSenderTraits, SYS_TKX900, LINK_MODEM, 6, 57600);
+    SenderPacing tkx900 = ChooseSenderPacing(kDbToolSenderTraits, DbModel(SYS_TKX900), LINK_MODEM, 6, 57600);
     SlowDown(tkx900);
     EXPECT_EQ(tkx900.nCountOfSendingZCRCQ, 2);
     EXPECT_EQ(tkx900.nPacketDelay, 15);
 
     // TKX-900 Exp over a modem starts at Q 50; its first adaptation brings Q under its ceiling 4.
-    SenderPacing exp = ChooseSenderPacing(kDbToolSenderTraits, SYS_TKX900EXP, LINK_MODEM, 6, 57600);
+    SenderPacing exp = ChooseSenderPacing(kDbToolSenderTraits, DbModel(SYS_TKX900EXP), LINK_MODEM, 6, 57600);
     SlowDown(exp);
     EXPECT_EQ(exp.nCountOfSendingZCRCQ, 4);
 
     // TKX-900 Exp on LAN: D 60, Q 100000; the first adaptation clamps them to 25 and 150.
-    SenderPacing lan = ChooseSenderPacing(kDbToolSenderTraits, SYS_TKX900EXP, LINK_LAN, 6, 57600);
+    SenderPacing lan = ChooseSenderPacing(kDbToolSenderTraits, DbModel(SYS_TKX900EXP), LINK_LAN, 6, 57600);
     ASSERT_TRUE(lan.bAdapts);
     SlowDown(lan);
     EXPECT_EQ(lan.nPacketDelay, 25);
     EXPECT_EQ(lan.nCountOfSendingZCRCQ, 150);
 
     // Serial, and LAN for other models, never adapt.
-    SenderPacing serial = ChooseSenderPacing(kDbToolSenderTraits, SYS_TKX900, LINK_SERIAL, 6, 57600);
+    SenderPacing serial = ChooseSenderPacing(kDbToolSenderTraits, DbModel(SYS_TKX900), LINK_SERIAL, 6, 57600);
     EXPECT_FALSE(SlowDown(serial));
     EXPECT_EQ(serial.nCountOfSendingZCRCQ, 25);
-    SenderPacing lan500 = ChooseSenderPacing(kDbToolSenderTraits, SYS_TKX500, LINK_LAN, 6, 57600);
+    SenderPacing lan500 = ChooseSenderPacing(kDbToolSenderTraits, DbModel(SYS_TKX500), LINK_LAN, 6, 57600);
     EXPECT_FALSE(SpeedUp(lan500));
 }
 
@@ -99,7 +103,7 @@ TEST(FastPathTest, ChoiceByLinkModelAndVersion) {
         {LINK_LAN, SYS_TKX900, "V1.00", true},  // ends before index 6
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsFastPathTaken(c.wLink, c.nSystemType, c.szVersion), c.bFast)
+        EXPECT_EQ(IsFastPathTaken(c.wLink, DbModel(c.nSystemType), c.szVersion), c.bFast)
             << std::hex << c.wLink << " " << c.nSystemType << " '" << c.szVersion << "'";
     }
 }
