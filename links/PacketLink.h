@@ -54,6 +54,10 @@ struct CPacketLinkTraits {
     bool bReceiveQueue;
     // After VERSION_INF the upgrade negotiation asks about the TRVU module of some TKX-500 systems.
     bool bModuleWarning;
+    // The access step's Enter: how often a failed send is tried, and the line when none went
+    // (serial and modem links).
+    int nEnterTries;
+    const char* szEnterFailed;
 };
 
 class CPacketLink {

@@ -18,7 +18,6 @@ constexpr int kReaderMaxWaits = 10;    // per count of SERIAL_ReadPacket
 constexpr int kPromptPasses = 7;
 constexpr int kPromptReadSize = 256;
 constexpr int kPromptWaitTries = 3;
-constexpr int kEnterTries = 3;         // a port that keeps failing gives up instead of looping
 constexpr uint8_t kCarriageReturn = 0x0D;
 
 // A byte dump whose masked bytes show as " **".
@@ -94,6 +93,8 @@ const CPacketLinkTraits kSerialLinkTraits{
     false,
     true,
     false,
+    3,
+    "..sending ENTER fail",
 };
 
 CSerialLink::CSerialLink(CSerialIo& io, std::string strAccessWord, const CPacketLinkTraits& traits)
@@ -294,8 +295,8 @@ bool SERIAL_AccessSystem(CSerialLink& link) {
             case AccessState::Enter: {
                 int nTry = 1;
                 while (!SERIAL_SendEnter(link)) {
-                    if (nTry == kEnterTries || SERIAL_IsLinkLost()) {
-                        MonitorPrint("..sending ENTER fail");
+                    if (nTry >= link.Traits().nEnterTries || SERIAL_IsLinkLost()) {
+                        MonitorPrint(link.Traits().szEnterFailed);
                         return false;
                     }
                     ++nTry;

@@ -29,6 +29,8 @@ const CPacketLinkTraits kTcpLinkTraits{
     false,
     true,
     false,
+    0,
+    nullptr,
 };
 
 int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits) {

@@ -105,7 +105,9 @@ private:
                                      kDbFrameRule,
                                      false,
                                      true,
-                                     false};
+                                     false,
+                                     0,
+                                     nullptr};
 };
 
 inline constexpr char kTestAccessWord[] = "qwerty";

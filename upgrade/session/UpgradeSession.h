@@ -14,9 +14,14 @@
 // end. A type outside 0 to 4 runs nothing and leaves g_nResultCode as it was (-1). Returns 0.
 int UpgradeSessionThreadProc();
 
-// The link sessions (each returns 0; the modem, USB and ISDN links fail as "link is not
-// available" until they are built).
+// Makes the running tool the upgrade tool: its ToolTraits (profile, trace, buffers, numbering,
+// TCP wait) and its ZMODEM sender (pacing, give-up code, whole image). Call once at start-up.
+void SelectUpgradeTool();
+
+// The link sessions (the serial and TCP ones return 0; the modem, USB and ISDN links fail as
+// "link is not available" until they are built, with the result code 1).
 int SERIAL_RunUpgradeSession();
 int TCP_RunUpgradeSession();
+int MODEM_RunUpgradeSession();
 int USB_RunUpgradeSession();
 int ISDN_RunUpgradeSession();
