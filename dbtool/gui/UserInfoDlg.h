@@ -1,8 +1,8 @@
 // Wizard step 2: the User Information dialog, bound to CUserInfoModel.
 #pragma once
 
-#include "dbtool/gui/WizardDialog.h"
 #include "dbtool/logic/UserInfo.h"
+#include "ui/gui/WizardDialog.h"
 
 class wxCheckBox;
 class wxChoice;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dbtool/gui/WizardDialog.h"
+#include "ui/gui/WizardDialog.h"
 
 class wxTextCtrl;
 
@@ -16,7 +16,7 @@ inline constexpr const char* kAccessWordInvalidText = "The access word must be s
 
 class CAccessWordDlg final : public CWizardDialog {
 public:
-    explicit CAccessWordDlg(wxWindow* pParent);
+    CAccessWordDlg(wxWindow* pParent, const char* szCaption);
 
     // The word entered (valid once the dialog has closed with OK); the entry is cleared.
     std::string TakeWord();

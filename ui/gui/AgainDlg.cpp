@@ -1,4 +1,4 @@
-#include "dbtool/gui/AgainDlg.h"
+#include "ui/gui/AgainDlg.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -6,13 +6,12 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "dbtool/logic/DialogCaptions.h"
-#include "dbtool/logic/SessionResult.h"
+#include "ui/logic/SessionResult.h"
 
-CAgainDlg::CAgainDlg() : CWizardDialog(kAgainCaption) {
+CAgainDlg::CAgainDlg(const ToolFrontEnd& tool) : CWizardDialog(tool.szAgainCaption) {
     auto* pTexts = new wxBoxSizer(wxVERTICAL);
-    pTexts->Add(new wxStaticText(this, wxID_ANY, kAgainFinishedText), 0, wxBOTTOM, 8);
-    pTexts->Add(new wxStaticText(this, wxID_ANY, kAgainQuestionText));
+    pTexts->Add(new wxStaticText(this, wxID_ANY, tool.szAgainFinishedText), 0, wxBOTTOM, 8);
+    pTexts->Add(new wxStaticText(this, wxID_ANY, tool.szAgainQuestionText));
 
     auto* pMessage = new wxBoxSizer(wxHORIZONTAL);
     pMessage->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)), 0,
@@ -30,8 +29,8 @@ CAgainDlg::CAgainDlg() : CWizardDialog(kAgainCaption) {
     pTop->Add(pButtons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
     SetSizerAndFit(pTop);
     CentreOnScreen();
-    // The close command is greyed; a close that comes all the same ends the program.
-    EnableCloseButton(false);
+    // Where the close command is greyed, a close that comes all the same ends the program too.
+    EnableCloseButton(!tool.bAgainCloseGreyed);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         AgainYes();

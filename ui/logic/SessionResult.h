@@ -1,15 +1,13 @@
-// Wizard step 5, after a job: the message of the session's result code and the Again dialog, or,
-// after a user abort, the abort message alone. Also the texts of the Again and quit confirmation
-// dialogs.
+// Wizard step 5 of both tools, after a job: the message of the session's result code and the Again
+// dialog, or, after a user abort, the abort message alone. Also the buttons of the Again dialog and
+// the texts of the quit confirmation.
 #pragma once
 
 #include <optional>
 #include <string>
 
-inline constexpr const char* kUserAbortText = "ERROR : User has aborted database up/download !";
+#include "ui/logic/ToolFrontEnd.h"
 
-inline constexpr const char* kAgainFinishedText = "Database up/download has been finished !";
-inline constexpr const char* kAgainQuestionText = "Do you want to up/download another DB?";
 inline constexpr const char* kYesButtonLabel = "&Yes";
 inline constexpr const char* kNoButtonLabel = "&No";
 
@@ -17,8 +15,8 @@ inline constexpr const char* kQuitConfirmLine1 = "Database up/download is still 
 inline constexpr const char* kQuitConfirmLine2 = "Aborting this job does not influence remote system...";
 inline constexpr const char* kQuitConfirmLine3 = "Do you really want to quit upgrading software ?";
 
-// The end-of-job message of a result code (shown with the hand icon), or none.
-std::optional<std::string> ResultCodeMessage(int nResultCode);
+// The end-of-job message of a result code in a tool (shown with the hand icon), or none.
+std::optional<std::string> ResultCodeMessage(const ToolFrontEnd& tool, int nResultCode);
 
 struct SessionResultPlan {
     std::optional<std::string> strMessage;  // shown first, with the hand icon
@@ -27,7 +25,7 @@ struct SessionResultPlan {
 
 // The decisions of step 5: a nonzero result code sets step 3; a user abort is cleared and gives
 // the abort message alone; otherwise the code's message (if any) and the Again dialog.
-SessionResultPlan BeginSessionResult();
+SessionResultPlan BeginSessionResult(const ToolFrontEnd& tool);
 
 // The Again dialog: "&Yes" starts the wizard again, "&No" (and Escape) ends the program.
 void AgainYes();

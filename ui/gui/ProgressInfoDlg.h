@@ -8,12 +8,13 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <thread>
 
-#include "dbtool/logic/ProgressInfo.h"
-#include "dbtool/logic/SessionStart.h"
 #include "transfer/ui/ModelessLoop.h"
 #include "transfer/ui/WxFrontEnd.h"
+#include "ui/logic/ProgressInfo.h"
+#include "ui/logic/SessionStart.h"
 
 class CMonitorDlg;
 class CQuitConfirmDlg;
@@ -39,10 +40,14 @@ enum : int {
     IDC_PROGRESS_RETRY = 1273,
 };
 
+// Shows the user how the session ended (success or not), modally over the progress dialog.
+using SessionEndView = std::function<void(wxWindow& parent, bool bSuccess)>;
+
 class CProgressInfoDlg final : public wxDialog, private CFrontEndClient {
 public:
-    // linkSessions: the thread body of a job (SessionThreadProc; tests give their own).
-    CProgressInfoDlg(CProgressInfoModel& model, CWxFrontEnd& frontEnd, SessionProc linkSessions);
+    // linkSessions: the thread body of a job (the tool's session thread; tests give their own).
+    CProgressInfoDlg(CProgressInfoModel& model, CWxFrontEnd& frontEnd, SessionProc linkSessions,
+                     SessionEndView showSessionEnd);
     ~CProgressInfoDlg() override;
 
     // Opens the dialog (and the monitor beside it) and returns when it has closed.
@@ -77,6 +82,7 @@ private:
     CProgressInfoModel& m_model;
     CWxFrontEnd& m_frontEnd;
     SessionProc m_linkSessions;
+    SessionEndView m_showSessionEnd;
     std::thread m_sessionThread;
     wxTimer m_timer;
     CModelessLoop m_loop;

@@ -1,4 +1,4 @@
-#include "dbtool/logic/SessionStart.h"
+#include "ui/logic/SessionStart.h"
 
 #include "links/JobState.h"
 #include "links/LinkUnavailable.h"

@@ -1,4 +1,4 @@
-#include "dbtool/logic/WizardLoop.h"
+#include "ui/logic/WizardLoop.h"
 
 #include "links/JobState.h"
 #include "links/StatusLog.h"

@@ -17,7 +17,7 @@ inline constexpr int IDC_MONITOR_TEXT = 1029;
 class CMonitorDlg final : public wxDialog {
 public:
     // Shown at its place, with the whole text and the last line in view.
-    CMonitorDlg(const CMonitorText& text, std::function<void()> onCancel);
+    CMonitorDlg(const CMonitorText& text, const char* szCaption, std::function<void()> onCancel);
 
     // Shows what was added to the text since the last call (or all of it, when it was replaced).
     void ShowNewText();

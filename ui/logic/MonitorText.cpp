@@ -1,4 +1,4 @@
-#include "dbtool/logic/MonitorText.h"
+#include "ui/logic/MonitorText.h"
 
 void CMonitorText::AppendLine(const std::string& strLine) {
     m_strText += strLine;
@@ -7,8 +7,13 @@ void CMonitorText::AppendLine(const std::string& strLine) {
     }
 }
 
-void CMonitorText::SetBanner() {
-    m_strText = kMonitorBanner;
+std::string MonitorBanner(const std::string& strTitleLine) {
+    const std::string strRule = "               ===============================\r\n";
+    return " \r\n" + strRule + strTitleLine + "\r\n" + strRule;
+}
+
+void CMonitorText::SetBanner(const std::string& strBanner) {
+    m_strText = strBanner;
     ++m_nGeneration;
 }
 

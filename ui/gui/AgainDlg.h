@@ -1,9 +1,10 @@
 // The Again dialog after a job: "&Yes" starts the wizard again, "&No" ends the program.
 #pragma once
 
-#include "dbtool/gui/WizardDialog.h"
+#include "ui/gui/WizardDialog.h"
+#include "ui/logic/ToolFrontEnd.h"
 
 class CAgainDlg final : public CWizardDialog {
 public:
-    CAgainDlg();
+    explicit CAgainDlg(const ToolFrontEnd& tool);
 };

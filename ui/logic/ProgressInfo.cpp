@@ -1,44 +1,19 @@
-#include "dbtool/logic/ProgressInfo.h"
+#include "ui/logic/ProgressInfo.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "dbtool/logic/ModelNames.h"
-#include "dbtool/logic/WizardLoop.h"
-#include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
-#include "links/StatusLog.h"
 #include "platform/Format.h"
 #include "platform/ProfileKeys.h"
+#include "ui/logic/WizardLoop.h"
 
 namespace {
 int BaudRateOf(int nBaudIndex) {
     return (nBaudIndex >= 0 && nBaudIndex < kBaudRateCount) ? g_anBaudRate[nBaudIndex] : 0;
 }
 }  // namespace
-
-void ResetSessionInfo() {
-    const int nRow = ReadProfileInt(kProfDBRange);
-    uint32_t dwAddress = 0;
-    uint32_t dwSize = 0;
-    if (CDbFileHeader::GetBlockAddress(nRow, dwAddress, 0) && CDbFileHeader::GetBlockSize(nRow, dwSize, 0)) {
-        MonitorPrintf("DB Address = 0x%X, DB Size = 0x%X", dwAddress, dwSize);
-    } else {
-        // The labels must not show the previous job's values: reset them all the same.
-        WriteTraceLine(kInvalidRangeTraceText);
-        dwSize = 0;
-    }
-    if (const std::optional<std::string> strName = ModelNameOf(ReadProfileInt(kProfSystemType))) {
-        g_strSystemName.Set(*strName);
-    }
-    g_strVersion.Set("Unknown");
-    g_strStatus.Set("BEGINNING");
-    g_nRetryCount.store(0);
-    g_dwCurrentBytes.store(0);
-    g_dwTotalBytes.store(dwSize);
-    g_bTransferSuccess.store(false);
-}
 
 bool LinkNeedsAccessWord(int nConnectionType) {
     return nConnectionType == CONN_SERIAL || nConnectionType == CONN_MODEM || nConnectionType == CONN_USB;
@@ -56,7 +31,7 @@ WindowPlace MonitorPlace(int nScreenWidth, int nScreenHeight) {
 
 void CProgressInfoModel::OnInitDialog() {
     m_state = State::Idle;
-    ResetSessionInfo();
+    m_tool.pfnResetSessionInfo();
     FillInfoLabels();
 }
 
@@ -70,12 +45,14 @@ void CProgressInfoModel::FillInfoLabels() {
     m_labels.dwCurrentBytes = g_dwCurrentBytes.load();
     m_labels.dwTotalBytes = g_dwTotalBytes.load();
 
-    const int nUpDownSelect = ReadProfileInt(kProfUpDownSelect);
-    if (nUpDownSelect == 0) {
-        m_labels.strFileLabel = "Upload DB File";
+    if (!m_tool.bFileLabelByDirection) {
+        m_labels.strFileLabel = kFixedFileLabel;
+        m_labels.strResetWarning.clear();
+    } else if (const int nUpDownSelect = ReadProfileInt(kProfUpDownSelect); nUpDownSelect == 0) {
+        m_labels.strFileLabel = kUploadFileLabel;
         m_labels.strResetWarning = g_nResetCheck.load() == 1 ? kResetWarningText : "";
     } else if (nUpDownSelect == 1) {
-        m_labels.strFileLabel = "Download DB File";
+        m_labels.strFileLabel = kDownloadFileLabel;
         m_labels.strResetWarning.clear();
     }
 
@@ -96,7 +73,7 @@ void CProgressInfoModel::FillInfoLabels() {
             m_labels.strDestinationLabel = "Phone No. :";
             break;
         case CONN_USB:
-            m_labels.strDestinationLabel = "USB";
+            m_labels.strDestinationLabel = m_tool.szUsbDestinationLabel;
             break;
         default:
             break;
@@ -104,7 +81,9 @@ void CProgressInfoModel::FillInfoLabels() {
 }
 
 std::optional<int> CProgressInfoModel::UpdateProgress() {
-    m_labels.strStatus = g_strStatus.Get();
+    if (m_tool.bRefreshStatus) {
+        m_labels.strStatus = g_strStatus.Get();
+    }
     m_labels.strVersion = g_strVersion.Get();
     m_labels.nRetryCount = g_nRetryCount.load();
     m_labels.dwCurrentBytes = g_dwCurrentBytes.load();
@@ -152,15 +131,15 @@ void CProgressInfoModel::MarkStarted(int nConnectionType) {
     }
 }
 
-std::string CProgressInfoModel::SessionDoneText() const {
-    return g_bTransferSuccess.load() ? kSuccessText : kFailureText;
-}
+bool CProgressInfoModel::SessionSucceeded() const { return g_bTransferSuccess.load(); }
 
 void CProgressInfoModel::OnSessionDone() {
     g_bBusy.store(false);
     m_state = State::Idle;
     g_nWizardStep.store(STEP_RESULT);
-    g_evStart.Set();
+    if (m_tool.bStartEventAfterSession) {
+        g_evStart.Set();
+    }
 }
 
 bool CProgressInfoModel::OnCancel() {
@@ -196,6 +175,6 @@ void CProgressInfoModel::OnQuitConfirmed() { g_bUserAbort.store(true); }
 
 void CProgressInfoModel::OnMonitorOpen() {
     if (!g_bBusy.load()) {
-        m_monitorText.SetBanner();
+        m_monitorText.SetBanner(MonitorBanner(m_tool.szMonitorTitleLine));
     }
 }

@@ -1,14 +1,13 @@
-#include "dbtool/gui/QuitConfirmDlg.h"
+#include "ui/gui/QuitConfirmDlg.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "dbtool/logic/DialogCaptions.h"
-#include "dbtool/logic/SessionResult.h"
+#include "ui/logic/SessionResult.h"
 
-CQuitConfirmDlg::CQuitConfirmDlg(wxWindow* pOwner)
-    : wxDialog(pOwner, wxID_ANY, kQuitConfirmCaption), m_pOwner(pOwner) {
+CQuitConfirmDlg::CQuitConfirmDlg(wxWindow* pOwner, const char* szCaption)
+    : wxDialog(pOwner, wxID_ANY, wxString::FromUTF8(szCaption)), m_pOwner(pOwner) {
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     for (const char* szLine : {kQuitConfirmLine1, kQuitConfirmLine2, kQuitConfirmLine3}) {
         pTop->Add(new wxStaticText(this, wxID_ANY, szLine), 0, wxLEFT | wxRIGHT | wxTOP, 10);

@@ -1,4 +1,4 @@
-#include "dbtool/logic/DestinationHistory.h"
+#include "ui/logic/DestinationHistory.h"
 
 #include <array>
 

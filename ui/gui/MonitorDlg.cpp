@@ -1,17 +1,16 @@
-#include "dbtool/gui/MonitorDlg.h"
+#include "ui/gui/MonitorDlg.h"
 
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "dbtool/logic/DialogCaptions.h"
-#include "dbtool/logic/MonitorText.h"
-#include "dbtool/logic/ProgressInfo.h"
 #include "transfer/ui/WxText.h"
+#include "ui/logic/MonitorText.h"
+#include "ui/logic/ProgressInfo.h"
 
-CMonitorDlg::CMonitorDlg(const CMonitorText& text, std::function<void()> onCancel)
-    : wxDialog(nullptr, wxID_ANY, kMonitorCaption, wxDefaultPosition, wxDefaultSize,
+CMonitorDlg::CMonitorDlg(const CMonitorText& text, const char* szCaption, std::function<void()> onCancel)
+    : wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(szCaption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX | wxRESIZE_BORDER),
       m_text(text),
       m_onCancel(std::move(onCancel)) {

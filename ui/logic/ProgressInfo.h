@@ -1,20 +1,21 @@
-// Wizard step 3, the Progress & Information dialog, apart from its widgets: what it shows (from the
-// job state, refreshed twice a second while a job runs), the state of the job (idle, starting,
-// busy) with the buttons each state enables, and what each button and the end of the session do to
-// the wizard. It also keeps the monitor's text, into which every status line goes while the dialog
-// is open.
+// Wizard step 3, the Progress & Information dialog of both tools, apart from its widgets: what it
+// shows (from the job state, refreshed twice a second while a job runs), the state of the job (idle,
+// starting, busy) with the buttons each state enables, and what each button and the end of the
+// session do to the wizard. It also keeps the monitor's text, into which every status line goes
+// while the dialog is open. What differs between the tools comes from their ToolFrontEnd row.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "dbtool/logic/MonitorText.h"
+#include "ui/logic/MonitorText.h"
+#include "ui/logic/ToolFrontEnd.h"
 
-inline constexpr const char* kSuccessText = "Success to up/download DB !";
-inline constexpr const char* kFailureText = "Fail to up/download DB !\nSee Monitor dialog or trace file";
+inline constexpr const char* kUploadFileLabel = "Upload DB File";
+inline constexpr const char* kDownloadFileLabel = "Download DB File";
+inline constexpr const char* kFixedFileLabel = "File Name";
 inline constexpr const char* kResetWarningText = "TKX will be reset automatically after successful uploading !!!";
-inline constexpr const char* kInvalidRangeTraceText = "Invalid DB Range chosen";
 
 inline constexpr const char* kStartButtonLabel = "&Start";
 inline constexpr const char* kBackButtonLabel = "&Back";
@@ -22,11 +23,6 @@ inline constexpr const char* kMonitorButtonLabel = "&Monitor";
 inline constexpr const char* kProgressQuitButtonLabel = "&Quit";
 
 inline constexpr int kProgressTimerMs = 500;
-
-// Prepares the job-state values shown at the start of step 3: the address and size of block 0 of
-// the chosen range (logged), the model name, "Unknown", "BEGINNING" and zero counters. When the
-// range has no block, "Invalid DB Range chosen" goes to the trace file and the total is 0.
-void ResetSessionInfo();
 
 // The members the dialog shows.
 struct ProgressInfoLabels {
@@ -66,13 +62,18 @@ public:
     enum class State { Idle, Starting, Busy };
     enum class QuitAction { None, AskConfirmation, Close };
 
+    explicit CProgressInfoModel(const ToolFrontEnd& tool) : m_tool(tool) {}
+
+    const ToolFrontEnd& Tool() const { return m_tool; }
+
     ProgressInfoLabels m_labels;
     CMonitorText m_monitorText;
 
-    // ResetSessionInfo, then FillInfoLabels.
+    // The tool's job-state reset, then FillInfoLabels.
     void OnInitDialog();
     void FillInfoLabels();
-    // The 500 ms refresh: copies the progress values; returns the progress bar's new position when
+    // The 500 ms refresh: copies the progress values (and, in a tool that refreshes it, the status
+    // word); returns the progress bar's new position when
     // the job has a progress total (g_dwProgressTotal), else none (the bar stays).
     std::optional<int> UpdateProgress();
 
@@ -86,10 +87,10 @@ public:
     // The session thread has been started: g_bBusy := 1 and, on every link but ISDN, g_bUserAbort
     // := 0. The caller then sets g_evStart.
     void MarkStarted(int nConnectionType);
-    // The session has ended: the success or failure text to show first.
-    std::string SessionDoneText() const;
-    // Then (the thread has been joined and the text shown): g_bBusy := 0, the next step is the
-    // result, and g_evStart is set.
+    // The session has ended: whether the job succeeded (what the tool shows first).
+    bool SessionSucceeded() const;
+    // Then (the thread has been joined and the outcome shown): g_bBusy := 0, the next step is the
+    // result, and in a tool that does so g_evStart is set.
     void OnSessionDone();
 
     // Escape or the close box: true when the dialog closes (no job runs; the program ends).
@@ -106,6 +107,7 @@ public:
     void OnMonitorOpen();
 
 private:
+    const ToolFrontEnd& m_tool;
     State m_state = State::Idle;
     int m_nJobConnectionType = 0;
 };

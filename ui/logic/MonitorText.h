@@ -7,17 +7,15 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr const char* kMonitorBanner =
-    " \r\n"
-    "               ===============================\r\n"
-    "                     Monitor dialog \r\n"
-    "               ===============================\r\n";
+// The banner that the window shows when it opens while no session runs: a blank line, a rule, the
+// tool's title line and the rule again, each ending in "\r\n".
+std::string MonitorBanner(const std::string& strTitleLine);
 
 class CMonitorText {
 public:
     void AppendLine(const std::string& strLine);
     // The window opens while no session runs: the banner replaces the text.
-    void SetBanner();
+    void SetBanner(const std::string& strBanner);
 
     const std::string& Text() const { return m_strText; }
     // Counts the times the text was replaced rather than appended to, so that a window can tell

@@ -8,7 +8,7 @@
 
 class CQuitConfirmDlg final : public wxDialog {
 public:
-    explicit CQuitConfirmDlg(wxWindow* pOwner);
+    CQuitConfirmDlg(wxWindow* pOwner, const char* szCaption);
 
     // wxID_OK ("&Yes") or wxID_CANCEL ("&No", Escape, the close box, or the end of the session).
     int RunModeless();

@@ -1,9 +1,9 @@
-#include "dbtool/logic/SessionResult.h"
+#include "ui/logic/SessionResult.h"
 
-#include "dbtool/logic/WizardLoop.h"
 #include "links/JobState.h"
+#include "ui/logic/WizardLoop.h"
 
-std::optional<std::string> ResultCodeMessage(int nResultCode) {
+std::optional<std::string> ResultCodeMessage(const ToolFrontEnd& tool, int nResultCode) {
     constexpr const char* kRetryLater = "\n              Please try again in a few seconds";
     switch (nResultCode) {
         case 4:
@@ -28,7 +28,7 @@ std::optional<std::string> ResultCodeMessage(int nResultCode) {
         case 14:
             return "ERROR : Service negotiation phase failed !";
         case 15:
-            return "ERROR : Remote system rejected DB Up/Downloading !";
+            return tool.szServiceRejectedText;
         case 16:
             return "ERROR : Password Incorrect !";
         case 17:
@@ -62,17 +62,17 @@ std::optional<std::string> ResultCodeMessage(int nResultCode) {
     }
 }
 
-SessionResultPlan BeginSessionResult() {
+SessionResultPlan BeginSessionResult(const ToolFrontEnd& tool) {
     const int nResultCode = g_nResultCode.load();
     if (nResultCode != 0) {
         g_nWizardStep.store(STEP_PROGRESS);
     }
     SessionResultPlan plan;
     if (g_bUserAbort.exchange(false)) {
-        plan.strMessage = kUserAbortText;
+        plan.strMessage = tool.szUserAbortText;
         return plan;
     }
-    plan.strMessage = ResultCodeMessage(nResultCode);
+    plan.strMessage = ResultCodeMessage(tool, nResultCode);
     plan.bAskAgain = true;
     return plan;
 }

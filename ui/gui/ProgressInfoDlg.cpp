@@ -1,4 +1,4 @@
-#include "dbtool/gui/ProgressInfoDlg.h"
+#include "ui/gui/ProgressInfoDlg.h"
 
 #include <wx/button.h>
 #include <wx/display.h>
@@ -7,15 +7,14 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "dbtool/gui/AccessWordDlg.h"
-#include "dbtool/gui/MonitorDlg.h"
-#include "dbtool/gui/QuitConfirmDlg.h"
-#include "dbtool/logic/DialogCaptions.h"
 #include "links/AccessWord.h"
 #include "links/JobState.h"
 #include "platform/ProfileKeys.h"
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
+#include "ui/gui/AccessWordDlg.h"
+#include "ui/gui/MonitorDlg.h"
+#include "ui/gui/QuitConfirmDlg.h"
 
 namespace {
 
@@ -39,12 +38,14 @@ void SetText(wxWindow* pParent, int nId, const std::string& strText) {
 
 }  // namespace
 
-CProgressInfoDlg::CProgressInfoDlg(CProgressInfoModel& model, CWxFrontEnd& frontEnd, SessionProc linkSessions)
-    : wxDialog(nullptr, wxID_ANY, kProgressInfoCaption, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX),
+CProgressInfoDlg::CProgressInfoDlg(CProgressInfoModel& model, CWxFrontEnd& frontEnd, SessionProc linkSessions,
+                                   SessionEndView showSessionEnd)
+    : wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(model.Tool().szProgressCaption), wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX),
       m_model(model),
       m_frontEnd(frontEnd),
       m_linkSessions(std::move(linkSessions)),
+      m_showSessionEnd(std::move(showSessionEnd)),
       m_timer(this, kTimerId) {
     CreateControls();
 
@@ -194,7 +195,7 @@ bool CProgressInfoDlg::EnsureAccessWord(int nConnectionType) {
     if (!LinkNeedsAccessWord(nConnectionType) || LoadAccessWord()) {
         return true;
     }
-    CAccessWordDlg dialog(this);
+    CAccessWordDlg dialog(this, m_model.Tool().szAccessWordCaption);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
@@ -241,7 +242,7 @@ void CProgressInfoDlg::OnQuit() {
         case CProgressInfoModel::QuitAction::None:
             return;
         case CProgressInfoModel::QuitAction::AskConfirmation: {
-            CQuitConfirmDlg confirmation(this);
+            CQuitConfirmDlg confirmation(this, m_model.Tool().szQuitConfirmCaption);
             m_pQuitConfirmDlg = &confirmation;
             const int nAnswer = confirmation.RunModeless();
             m_pQuitConfirmDlg = nullptr;
@@ -310,7 +311,7 @@ void CProgressInfoDlg::OnSessionDone() {
         m_sessionThread.join();
     }
     m_timer.Stop();
-    ShowMessageBox(m_model.SessionDoneText(), MB_OK, this);
+    m_showSessionEnd(*this, m_model.SessionSucceeded());
     DestroyMonitor();
     m_model.OnSessionDone();
     Restore();
@@ -320,7 +321,8 @@ void CProgressInfoDlg::OnSessionDone() {
 void CProgressInfoDlg::OpenMonitor() {
     m_model.OnMonitorOpen();
     // The monitor's Cancel asks this dialog to destroy it, once the monitor's handler has returned.
-    m_pMonitorDlg = new CMonitorDlg(m_model.m_monitorText, [this] { CallAfter(&CProgressInfoDlg::OnMonitorClosed); });
+    m_pMonitorDlg = new CMonitorDlg(m_model.m_monitorText, m_model.Tool().szMonitorCaption,
+                                    [this] { CallAfter(&CProgressInfoDlg::OnMonitorClosed); });
 }
 
 void CProgressInfoDlg::DestroyMonitor() {

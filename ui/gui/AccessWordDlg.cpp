@@ -1,16 +1,15 @@
-#include "dbtool/gui/AccessWordDlg.h"
+#include "ui/gui/AccessWordDlg.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "dbtool/logic/DialogCaptions.h"
 #include "links/AccessWord.h"
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
 
-CAccessWordDlg::CAccessWordDlg(wxWindow* pParent) : CWizardDialog(kAccessWordCaption, pParent) {
+CAccessWordDlg::CAccessWordDlg(wxWindow* pParent, const char* szCaption) : CWizardDialog(szCaption, pParent) {
     m_pWord = new wxTextCtrl(this, IDC_ACCESS_WORD, "", wxDefaultPosition, wxSize(120, -1), wxTE_PASSWORD);
 
     auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
