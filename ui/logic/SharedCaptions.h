@@ -1,0 +1,7 @@
+// Captions of the windows that both tools show alike: the monitor and the quit confirmation.
+#pragma once
+
+inline constexpr const char* kQuitConfirmCaption = " Warning ! - DataPorter TKX Series System";
+inline constexpr const char* kMonitorCaption =
+    "Monitor Trace - DataPorter TKX Series System (TKX-900, TKX-900E, TKX-500, TKX-70, TKX-80, OPAL KORU, "
+    "OPAL KORU IP) Ver 1.0";
