@@ -8,13 +8,15 @@
 #include <fstream>
 
 #include "platform/Profile.h"
+#include "platform/ToolTraits.h"
 
 bool IsValidAccessWord(const std::string& strWord) {
     return strWord.size() == kAccessWordLength &&
            std::all_of(strWord.begin(), strWord.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-std::filesystem::path AccessWordFilePath() { return ProfileDirectory() / "access-word"; }
+// Both tools read the one setting, kept beside the database tool's profile.
+std::filesystem::path AccessWordFilePath() { return ConfigHomeDirectory() / kDbToolTraits.szRegistryKey / "access-word"; }
 
 std::optional<std::string> LoadAccessWord() {
     std::ifstream file(AccessWordFilePath(), std::ios::binary);

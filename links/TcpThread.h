@@ -238,6 +238,10 @@ public:
     SocketResult Receive(uint8_t* pBuffer, int n, Milliseconds wait);
     // The peer has closed the connection: tells the user and marks the connection down.
     void OnClose(int nError);
+    // After the last byte of a send: ends the sending direction and listens until deadline for the
+    // peer's close. False when the peer reset the connection instead (it dropped bytes it was
+    // sent); a clean close, or none before the deadline, is true.
+    bool EndSendingCleanly(Clock::TimePoint deadline);
 
 private:
     CSocket m_socket;

@@ -178,9 +178,19 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
         return Finish(-1);
     }
 
+    // A system that dropped the connection before the end resets it when the last bytes reach it;
+    // one that took everything closes it, or keeps it open, within the pause after the send.
+    const Clock::TimePoint tPauseEnd = ClockNow() + kPauseAfter;
+    if (!data.EndSendingCleanly(tPauseEnd)) {
+        LogStop(Stop::DataDown);
+        return Finish(-1);
+    }
     MonitorPrintf("TCP_FASTDataSend : total send : %u bytes", dwSendTotal);
     Finish(0);
-    session.PauseUnlessCancelled(kPauseAfter);
+    const Clock::TimePoint tNow = ClockNow();
+    if (tNow < tPauseEnd) {
+        session.PauseUnlessCancelled(std::chrono::duration_cast<Milliseconds>(tPauseEnd - tNow));
+    }
     return 0;
 }
 
