@@ -10,6 +10,54 @@ namespace {
 // The database tool's System Type as the model the pacing and the fast-path choice look at.
 std::optional<Model> DbModel(int nSystemType) { return ModelOfSystemType(SystemNumbering::Database, nSystemType); }
 
+// The upgrade tool's tables, by model: its own rows differ from the database tool's in most cells.
+TEST(PacingTest, TheUpgradeToolsChoiceByModelLinkAndBaudRate) {
+    struct Case {
+        const char* szName;
+        Model model;
+        uint16_t wLink;
+        int nProfileBaudIndex;
+        int nBaudRate;
+        int nDelay;
+        int nQ;
+        int nLength;
+        bool bTrace;
+    };
+    const Case cases[] = {
+        {"TKX-900 serial 57600", Model::TKX900, LINK_SERIAL, 6, 57600, 1, 25, 1024, false},
+        {"TKX-900 Exp LAN", Model::TKX900Exp, LINK_LAN, 6, 57600, 40, 10000, 128, true},
+        {"TKX-900 Exp modem", Model::TKX900Exp, LINK_MODEM, 6, 57600, 10, 4, 512, false},
+        {"TKX-500 serial 57600", Model::TKX500, LINK_SERIAL, 6, 57600, 30, 200, 256, true},
+        {"TKX-500 serial 38400", Model::TKX500, LINK_SERIAL, 5, 38400, 40, 100, 256, true},
+        {"TKX-500 USB", Model::TKX500, LINK_USB, 6, 57600, 40, 100, 256, true},
+        {"TKX-70 LAN", Model::TKX70, LINK_LAN, 6, 57600, 60, 100000, 1024, true},
+        {"TKX-70 modem", Model::TKX70, LINK_MODEM, 6, 57600, 10, 70, 512, false},
+        {"OPAL KORU other link", Model::OpalKoru, 0x300, 6, 57600, 1, 100, 256, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        const SenderPacing pacing =
+            ChooseSenderPacing(kUpgradeSenderTraits, c.model, c.wLink, c.nProfileBaudIndex, c.nBaudRate);
+        EXPECT_EQ(pacing.nPacketDelay, c.nDelay);
+        EXPECT_EQ(pacing.nCountOfSendingZCRCQ, c.nQ);
+        EXPECT_EQ(pacing.nSubPacketLength, c.nLength);
+        EXPECT_EQ(pacing.bTraceChoice, c.bTrace);
+    }
+    // After a slow-down the modem link's Q rises again to at most 70 for the other models.
+    SenderPacing modem = ChooseSenderPacing(kUpgradeSenderTraits, Model::TKX70, LINK_MODEM, 6, 57600);
+    ASSERT_TRUE(SlowDown(modem));
+    EXPECT_EQ(modem.nCountOfSendingZCRCQ, 35);
+    for (int i = 0; i < 50; ++i) {
+        SpeedUp(modem);
+    }
+    EXPECT_EQ(modem.nCountOfSendingZCRCQ, 70);
+    // On LAN the TKX-900 Exp adapts within D 1..25 and Q 5..150.
+    SenderPacing lan = ChooseSenderPacing(kUpgradeSenderTraits, Model::TKX900Exp, LINK_LAN, 6, 57600);
+    ASSERT_TRUE(SlowDown(lan));
+    EXPECT_EQ(lan.nPacketDelay, 25);
+    EXPECT_EQ(lan.nCountOfSendingZCRCQ, 150);
+}
+
 
 TEST(PacingTest, ChoiceByModelLinkAndBaudRate) {
     struct Case {
