@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "links/StatusLog.h"
 #include "platform/Profile.h"
 #include "platform/ToolTraits.h"
 
@@ -34,6 +35,15 @@ std::optional<std::string> LoadAccessWord() {
         return std::nullopt;
     }
     return strWord;
+}
+
+std::optional<std::string> LoadJobAccessWord() {
+    std::optional<std::string> word = LoadAccessWord();
+    if (!word) {
+        MonitorPrintf("No valid access word: the file %s must hold six lower-case letters.",
+                      AccessWordFilePath().string().c_str());
+    }
+    return word;
 }
 
 bool StoreAccessWord(const std::string& strWord) {

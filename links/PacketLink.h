@@ -94,5 +94,10 @@ bool WaitVersionInf(CPacketLink& link, std::string& strVersion);
 bool WaitDatabaseRes(CPacketLink& link);
 bool WaitStartAck(CPacketLink& link);
 
+// Whether a frame of nLength bytes is the positive (bAck true) or the negative answer of the class:
+// at least nMinLength bytes of byClass with byAckType or byNackType.
+bool IsAnswer(const uint8_t* pFrame, int nLength, uint8_t byClass, uint8_t byAckType, uint8_t byNackType,
+              int nMinLength, bool& bAck);
+
 // Asks the link whether it has gone and, when it has, logs the link's line for it.
 bool CheckLinkLost(CPacketLink& link);

@@ -91,10 +91,8 @@ bool RunDataStep(CSerialPort& port, int nRow) {
 int SERIAL_RunSession() {
     g_bTransferSuccess.store(false);
     // Without a valid access word the system cannot be reached: the port is not even opened.
-    const std::optional<std::string> accessWord = LoadAccessWord();
+    const std::optional<std::string> accessWord = LoadJobAccessWord();
     if (!accessWord) {
-        MonitorPrintf("No valid access word: the file %s must hold six lower-case letters.",
-                      AccessWordFilePath().string().c_str());
         return 1;
     }
 

@@ -25,3 +25,15 @@ template <typename State, typename Fn>
 State Step(const char* szLabel, Fn&& fnStep, State onSuccess, State onFailure) {
     return Step(std::string(szLabel) + ".", szLabel, fnStep, onSuccess, onFailure);
 }
+
+// A step whose outcome does not matter (closing, stopping): it always logs "...Success".
+template <typename State, typename Fn>
+State FinalStep(const char* szLabel, Fn&& fnStep, State next) {
+    return Step(
+        szLabel,
+        [&] {
+            fnStep();
+            return true;
+        },
+        next, next);
+}

@@ -47,10 +47,8 @@ bool SERIAL_SendImage(CSerialPort& port) {
 
 int SERIAL_RunUpgradeSession() {
     g_bTransferSuccess.store(false);
-    const std::optional<std::string> accessWord = LoadAccessWord();
+    const std::optional<std::string> accessWord = LoadJobAccessWord();
     if (!accessWord) {
-        MonitorPrintf("No valid access word: the file %s must hold six lower-case letters.",
-                      AccessWordFilePath().string().c_str());
         return 0;
     }
 
@@ -78,11 +76,7 @@ int SERIAL_RunUpgradeSession() {
                 state = SerialUpgradeState::Disconnect;
                 break;
             case SerialUpgradeState::Disconnect:
-                state = Step("Disconnecting", [&] {
-                                 SERIAL_Close(*pPort);
-                                 return true;
-                             }, SerialUpgradeState::End,
-                             SerialUpgradeState::End);
+                state = FinalStep("Disconnecting", [&] { SERIAL_Close(*pPort); }, SerialUpgradeState::End);
                 break;
             case SerialUpgradeState::End:
                 break;

@@ -63,18 +63,10 @@ int TCP_RunUpgradeSession() {
                 state = TcpUpgradeState::Disconnect;
                 break;
             case TcpUpgradeState::Disconnect:
-                state = Step("Disconnecting", [&] {
-                                 TCP_Disconnect(*pThread);
-                                 return true;
-                             },
-                             TcpUpgradeState::StopThread, TcpUpgradeState::StopThread);
+                state = FinalStep("Disconnecting", [&] { TCP_Disconnect(*pThread); }, TcpUpgradeState::StopThread);
                 break;
             case TcpUpgradeState::StopThread:
-                state = Step("Erase upgrading process", [&] {
-                                 TCP_StopThread(*pThread);
-                                 return true;
-                             },
-                             TcpUpgradeState::End, TcpUpgradeState::End);
+                state = FinalStep("Erase upgrading process", [&] { TCP_StopThread(*pThread); }, TcpUpgradeState::End);
                 break;
             case TcpUpgradeState::End:
                 break;

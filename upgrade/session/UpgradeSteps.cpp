@@ -112,18 +112,8 @@ const CPacketLinkTraits kTcpUpgradeLinkTraits{
 
 bool WaitChecksumAnswer(CPacketLink& link, bool bSecondRead, bool& bAck) {
     uint8_t abFrame[kPacketBufferSize];
-    if (ReadAnswer(link, bSecondRead, kMinChecksumAnswer, abFrame) < kMinChecksumAnswer) {
-        return false;
-    }
-    if (IsPacket(abFrame, SVC_UPGRADE, TYPE_CHECKSUM_ACK)) {
-        bAck = true;
-        return true;
-    }
-    if (IsPacket(abFrame, SVC_UPGRADE, TYPE_CHECKSUM_NACK)) {
-        bAck = false;
-        return true;
-    }
-    return false;
+    const int nLength = ReadAnswer(link, bSecondRead, kMinChecksumAnswer, abFrame);
+    return IsAnswer(abFrame, nLength, SVC_UPGRADE, TYPE_CHECKSUM_ACK, TYPE_CHECKSUM_NACK, kMinChecksumAnswer, bAck);
 }
 
 bool VerifyImageChecksum(CPacketLink& link, const UpgradeStepTraits& steps) {
