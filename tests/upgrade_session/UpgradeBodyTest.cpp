@@ -36,6 +36,8 @@ class UpgradeBodyTest : public SerialLinkFixture {
 protected:
     void SetUp() override {
         SerialLinkFixture::SetUp();
+        g_abSendBuffer.Reset(kUpgradeToolTraits.nSendBufferSize);
+        g_abRecvBuffer.Reset(kUpgradeToolTraits.nRecvBufferSize);
         WriteProfileInt(kProfSystemType, 3);  // TKX-70 in the upgrade tool's numbering
         g_wChecksum.store(kSum);
         g_bTransferSuccess.store(false);
@@ -207,6 +209,20 @@ TEST_F(UpgradeBodyTest, VerifyWaitsLongerForTkx70OnTheSerialLink) {
         // The answer is there at once: the step's time is its wait.
         EXPECT_EQ(ElapsedMs() - nStartMs, c.nWaitMs);
     }
+}
+
+// Without the receive queue the text waits in the 1024-byte receive buffer: a long banner is handed
+// out over several passes, and the prompt behind it is still found.
+TEST_F(UpgradeBodyTest, APromptBehindALongBannerIsFound) {
+    Bytes banner(900, 'x');
+    const Bytes prompt = BytesOf("PASSWORD: ");
+    banner.insert(banner.end(), prompt.begin(), prompt.end());
+    m_io.Arrive(banner);
+    EXPECT_TRUE(SERIAL_WaitPrompt(m_upgradeLink));
+    EXPECT_EQ(m_io.Reads(), 1);
+    EXPECT_EQ(g_abRecvBuffer.Count(), 0);
+    // The text before the prompt is a status line in this tool.
+    EXPECT_TRUE(HasLine(std::string(256, 'x')));
 }
 
 }  // namespace
