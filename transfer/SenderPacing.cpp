@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "links/Numbering.h"
+#include "platform/ToolTraits.h"
 #include "transfer/TransferLinkFactory.h"
 
 namespace {
@@ -10,7 +11,8 @@ namespace {
 constexpr PacingCell Fixed(int nDelay, int nQ, bool bTrace = false) { return {nDelay, nQ, false, bTrace}; }
 constexpr PacingCell ByBaud() { return {0, 0, true, true}; }
 
-std::atomic<const ZmodemSenderTraits*> g_pSenderTraits{&kDbToolSenderTraits};
+// nullptr: the running tool's.
+std::atomic<const ZmodemSenderTraits*> g_pSenderTraits{nullptr};
 
 int ColumnOf(uint16_t wLinkCode) {
     switch (LinkKindOf(wLinkCode)) {
@@ -88,7 +90,12 @@ const ZmodemSenderTraits kUpgradeSenderTraits = {
     100,
 };
 
-const ZmodemSenderTraits& GetSenderTraits() { return *g_pSenderTraits.load(); }
+const ZmodemSenderTraits& GetSenderTraits() {
+    if (const ZmodemSenderTraits* pSet = g_pSenderTraits.load()) {
+        return *pSet;
+    }
+    return &GetToolTraits() == &kUpgradeToolTraits ? kUpgradeSenderTraits : kDbToolSenderTraits;
+}
 
 void SetSenderTraits(const ZmodemSenderTraits& traits) { g_pSenderTraits.store(&traits); }
 

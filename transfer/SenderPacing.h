@@ -47,7 +47,8 @@ struct ZmodemSenderTraits {
 extern const ZmodemSenderTraits kDbToolSenderTraits;
 extern const ZmodemSenderTraits kUpgradeSenderTraits;
 
-// The running tool's sender traits (the database tool's unless the program set others).
+// The running tool's sender traits: unless the program set others, those of the tool its
+// ToolTraits name (the upgrade tool's for kUpgradeToolTraits, else the database tool's).
 const ZmodemSenderTraits& GetSenderTraits();
 void SetSenderTraits(const ZmodemSenderTraits& traits);
 

@@ -15,7 +15,8 @@
 int UpgradeSessionThreadProc();
 
 // Makes the running tool the upgrade tool: its ToolTraits (profile, trace, buffers, numbering,
-// TCP wait) and its ZMODEM sender (pacing, give-up code, whole image). Call once at start-up.
+// TCP wait), which also select its ZMODEM sender (pacing, give-up code, whole image). Call once at
+// start-up (SetToolTraits(kUpgradeToolTraits) does the same).
 void SelectUpgradeTool();
 
 // The link sessions (the serial and TCP ones return 0; the modem, USB and ISDN links fail as

@@ -1,6 +1,5 @@
 #include "links/SessionThread.h"
 #include "platform/ToolTraits.h"
-#include "transfer/SenderPacing.h"
 #include "upgrade/session/UpgradeSession.h"
 
 namespace {
@@ -14,9 +13,7 @@ const SessionThreadTool kUpgradeSessionThread{
 
 }  // namespace
 
-void SelectUpgradeTool() {
-    SetToolTraits(kUpgradeToolTraits);
-    SetSenderTraits(kUpgradeSenderTraits);
-}
+// The ZMODEM sender follows the tool traits (transfer/SenderPacing.h).
+void SelectUpgradeTool() { SetToolTraits(kUpgradeToolTraits); }
 
 int UpgradeSessionThreadProc() { return RunSessionThread(kUpgradeSessionThread); }
