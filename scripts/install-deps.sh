@@ -7,6 +7,7 @@ packages=(
   libwxgtk3.2-dev
   lrzsz socat
   xvfb xauth x11-apps x11-utils imagemagick xdotool
+  fonts-nanum  # swxfer's Korean texts (board warning, Wait dialog)
   libcapi20-dev
 )
 if [ "$(id -u)" -ne 0 ]; then
