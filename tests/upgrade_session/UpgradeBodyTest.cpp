@@ -10,6 +10,7 @@
 #include "links/Frames.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
+#include "platform/FrontEnd.h"
 #include "platform/ProfileKeys.h"
 #include "platform/ToolTraits.h"
 #include "tests/links/SerialTestSupport.h"
@@ -208,6 +209,46 @@ TEST_F(UpgradeBodyTest, VerifyWaitsLongerForTkx70OnTheSerialLink) {
         EXPECT_TRUE(VerifyImageChecksum(m_upgradeLink, *c.pSteps));
         // The answer is there at once: the step's time is its wait.
         EXPECT_EQ(ElapsedMs() - nStartMs, c.nWaitMs);
+    }
+}
+
+// The serial line's script with the TCP link's row, as the TCP session's negotiation sees it.
+class CTcpUpgradeTestLink final : public CPacketLink {
+public:
+    explicit CTcpUpgradeTestLink(CSerialLink& serial) : m_serial(serial) {}
+    bool SendFrame(const std::vector<uint8_t>& frame) override { return m_serial.SendFrame(frame); }
+    int ReadPacket(uint8_t* pBuffer, int nSize) override { return m_serial.ReadPacket(pBuffer, nSize); }
+    bool IsLinkLost() override { return false; }
+    const CPacketLinkTraits& Traits() const override { return kTcpUpgradeLinkTraits; }
+
+private:
+    CSerialLink& m_serial;
+};
+
+// A TKX-500 Ver3 text over TCP asks about the TRVU module, whatever model was chosen; Cancel ends
+// the negotiation before the model check, OK goes on to START_REQ.
+TEST_F(UpgradeBodyTest, TheTcpNegotiationAsksAboutTheModuleAndCancelEndsIt) {
+    const std::string strVersion = "QV90P-B1.3";
+    for (const int nAnswer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(nAnswer == IDOK ? "OK" : "Cancel");
+        WriteProfileInt(kProfSystemType, 1);  // TKX-500
+        m_frontEnd.SetMessageBoxHandler([&](const MessageBoxRequest&) { return nAnswer; });
+        m_io.Arrive(NegoFrame(TYPE_NEGO_START));
+        m_io.Expect(BuildPasswordReq(kTestPassword), {NegoFrame(TYPE_PASSWORD_ACK)});
+        m_io.Expect(BuildServiceReq(SVC_UPGRADE), {NegoFrame(TYPE_SERVICE_ACK, {SVC_UPGRADE})});
+        m_io.Expect(BuildVersionReq(), {VersionInfFrame(strVersion)});
+        if (nAnswer == IDOK) {
+            m_io.Expect(BuildStartReq(SVC_UPGRADE), {NegoFrame(TYPE_START_ACK, {SVC_UPGRADE})});
+            m_io.Expect(kBootChecksumInf, {kChecksumAck});
+        }
+        const size_t nBoxesBefore = m_frontEnd.MessageBoxes().size();
+        CTcpUpgradeTestLink tcp(m_upgradeLink);
+        EXPECT_EQ(Negotiate(tcp, kUpgradeNegotiation), nAnswer == IDOK);
+        ASSERT_EQ(m_frontEnd.MessageBoxes().size(), nBoxesBefore + 1);
+        EXPECT_EQ(m_frontEnd.MessageBoxes().back().strText, kModuleWarningText);
+        EXPECT_EQ(m_frontEnd.MessageBoxes().back().nStyle, static_cast<unsigned>(MB_OKCANCEL));
+        EXPECT_EQ(m_io.ScriptLeft(), 0u);
+        EXPECT_TRUE(m_io.Unscripted().empty());
     }
 }
 
