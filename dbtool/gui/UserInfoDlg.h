@@ -2,11 +2,10 @@
 #pragma once
 
 #include "dbtool/logic/UserInfo.h"
+#include "ui/gui/RemoteSiteBox.h"
 #include "ui/gui/WizardDialog.h"
 
 class wxCheckBox;
-class wxChoice;
-class wxComboBox;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -42,10 +41,7 @@ private:
     wxTextCtrl* m_pSystemName = nullptr;
     wxStaticText* m_pFileLabel = nullptr;
     wxTextCtrl* m_pFileName = nullptr;
-    wxStaticText* m_pDestinationLabel = nullptr;
-    wxComboBox* m_pDestination = nullptr;
-    wxChoice* m_pPort = nullptr;
-    wxChoice* m_pBaud = nullptr;
+    CRemoteSiteBox m_remoteSite;
     wxTextCtrl* m_pAdminPassword = nullptr;
     wxCheckBox* m_pResetCheck = nullptr;
 };

@@ -1,8 +1,6 @@
 #include "upgrade/gui/ImageSelectionDlg.h"
 
 #include <wx/button.h>
-#include <wx/choice.h>
-#include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
@@ -44,27 +42,8 @@ void CImageSelectionDlg::CreateControls() {
     pFile->Add(m_pFileName, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kGap);
     pFile->Add(new wxButton(pFileBox, IDC_IMAGE_BROWSE, kBrowseButtonLabel), 0, wxALL, kGap);
 
-    auto* pRemote = new wxStaticBoxSizer(wxVERTICAL, this, kRemoteSiteGroupLabel);
-    wxWindow* pBox = pRemote->GetStaticBox();
-    auto* pRemoteForm = new wxFlexGridSizer(2, kGap, kGap);
-    pRemoteForm->AddGrowableCol(1);
-    m_pDestinationLabel = new wxStaticText(pBox, IDC_IMAGE_DESTINATION_LABEL, "", wxDefaultPosition,
-                                           wxSize(120, -1), wxST_NO_AUTORESIZE);
-    pRemoteForm->Add(m_pDestinationLabel, 0, wxALIGN_CENTER_VERTICAL);
-    m_pDestination = new wxComboBox(pBox, IDC_IMAGE_DESTINATION, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                    wxCB_DROPDOWN);
-    pRemoteForm->Add(m_pDestination, 1, wxEXPAND);
-    pRemoteForm->Add(new wxStaticText(pBox, wxID_ANY, kSerialPortLabel), 0, wxALIGN_CENTER_VERTICAL);
-    m_pPort = new wxChoice(pBox, IDC_IMAGE_PORT);
-    for (const char* szPort : kPortItems) {
-        m_pPort->Append(szPort);
-    }
-    pRemoteForm->Add(m_pPort, 1, wxEXPAND);
-    pRemoteForm->Add(new wxStaticText(pBox, wxID_ANY, kBaudRateLabel), 0, wxALIGN_CENTER_VERTICAL);
-    m_pBaud = new wxChoice(pBox, IDC_IMAGE_BAUD);
-    pRemoteForm->Add(m_pBaud, 1, wxEXPAND);
-    pRemote->Add(pRemoteForm, 1, wxALL | wxEXPAND, kGap);
-    pRemote->Add(new wxButton(pBox, IDC_IMAGE_SETTINGS, kSettingsButtonLabel), 0, wxALL | wxALIGN_RIGHT, kGap);
+    wxSizer* pRemote = m_remoteSite.Create(this, {IDC_IMAGE_DESTINATION_LABEL, IDC_IMAGE_DESTINATION, IDC_IMAGE_PORT,
+                                                  IDC_IMAGE_BAUD, IDC_IMAGE_SETTINGS});
 
     auto* pPassword = new wxBoxSizer(wxHORIZONTAL);
     pPassword->Add(new wxStaticText(this, wxID_ANY, kAdminPasswordLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
@@ -91,34 +70,11 @@ void CImageSelectionDlg::CreateControls() {
 void CImageSelectionDlg::MoveToControls() {
     m_pSystemName->ChangeValue(ToWx(m_model.m_strSystemName));
     m_pFileName->ChangeValue(ToWx(m_model.m_strFileName));
-    m_pDestinationLabel->SetLabelText(ToWx(m_model.m_strDestinationLabel));
     m_pAdminPassword->ChangeValue("");
-
-    m_pDestination->Clear();
-    for (const std::string& strItem : m_model.m_astrHistoryItems) {
-        m_pDestination->Append(ToWx(strItem));
-    }
-    if (m_model.m_nHistorySelection >= 0) {
-        m_pDestination->SetSelection(m_model.m_nHistorySelection);
-    } else {
-        m_pDestination->ChangeValue(ToWx(m_model.m_strDestination));
-    }
-
-    if (m_model.m_nPortIndex >= 0 && m_model.m_nPortIndex < static_cast<int>(m_pPort->GetCount())) {
-        m_pPort->SetSelection(m_model.m_nPortIndex);
-    }
-    m_pBaud->Clear();
-    for (const std::string& strItem : m_model.m_astrBaudItems) {
-        m_pBaud->Append(ToWx(strItem));
-    }
-    m_pBaud->SetSelection(m_model.m_nBaudSelection);
-
-    const UserInfoEnables& enables = m_model.m_enables;
-    m_pDestination->Enable(enables.bDestination);
-    m_pPort->Enable(enables.bPort);
-    m_pBaud->Enable(enables.bBaud);
-    FindWindow(IDC_IMAGE_SETTINGS)->Enable(enables.bSettings);
-    FindWindow(IDC_IMAGE_TEST_METHOD)->Enable(enables.bTestMethod);
+    m_remoteSite.Show({m_model.m_strDestinationLabel, m_model.m_astrHistoryItems, m_model.m_nHistorySelection,
+                       m_model.m_strDestination, m_model.m_nPortIndex, m_model.m_astrBaudItems,
+                       m_model.m_nBaudSelection, m_model.m_enables});
+    FindWindow(IDC_IMAGE_TEST_METHOD)->Enable(m_model.m_enables.bTestMethod);
 }
 
 ImageSelectionEntries CImageSelectionDlg::TakeEntries() const {
@@ -126,9 +82,9 @@ ImageSelectionEntries CImageSelectionDlg::TakeEntries() const {
     entries.strFileName = FromWx(m_pFileName->GetValue());
     entries.strSystemName = FromWx(m_pSystemName->GetValue());
     entries.strAdminPassword = FromWx(m_pAdminPassword->GetValue());
-    entries.strDestination = FromWx(m_pDestination->GetValue());
-    entries.nPortIndex = m_pPort->GetSelection();
-    entries.nBaudIndex = m_pBaud->GetSelection();
+    entries.strDestination = m_remoteSite.Destination();
+    entries.nPortIndex = m_remoteSite.PortIndex();
+    entries.nBaudIndex = m_remoteSite.BaudIndex();
     return entries;
 }
 

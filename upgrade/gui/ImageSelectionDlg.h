@@ -2,12 +2,10 @@
 // CImageSelectionModel.
 #pragma once
 
+#include "ui/gui/RemoteSiteBox.h"
 #include "ui/gui/WizardDialog.h"
 #include "upgrade/logic/ImageSelection.h"
 
-class wxChoice;
-class wxComboBox;
-class wxStaticText;
 class wxTextCtrl;
 
 // Control ids.
@@ -39,9 +37,6 @@ private:
     CImageSelectionModel& m_model;
     wxTextCtrl* m_pSystemName = nullptr;
     wxTextCtrl* m_pFileName = nullptr;
-    wxStaticText* m_pDestinationLabel = nullptr;
-    wxComboBox* m_pDestination = nullptr;
-    wxChoice* m_pPort = nullptr;
-    wxChoice* m_pBaud = nullptr;
+    CRemoteSiteBox m_remoteSite;
     wxTextCtrl* m_pAdminPassword = nullptr;
 };
