@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "dbtool/gui/ProgressInfoDlg.h"
-#include "dbtool/logic/ProgressInfo.h"
+#include "dbtool/gui/DbWizard.h"
 #include "links/AccessWord.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
@@ -37,6 +36,8 @@
 #include "tests/support/TcpTestPeer.h"
 #include "tests/support/TempDir.h"
 #include "transfer/ui/WxFrontEnd.h"
+#include "ui/gui/ProgressInfoDlg.h"
+#include "ui/logic/ProgressInfo.h"
 
 namespace {
 
@@ -115,8 +116,8 @@ struct JobFigures {
 // One job of the progress dialog from Start to its end, as the wizard's step 3 runs it.
 JobFigures RunJob(CWxFrontEnd& frontEnd, int nUpDownSelect) {
     WriteProfileInt(kProfUpDownSelect, nUpDownSelect);
-    CProgressInfoModel model;
-    CProgressInfoDlg dialog(model, frontEnd, SessionThreadProc);
+    CProgressInfoModel model(kDbFrontEnd);
+    CProgressInfoDlg dialog(model, frontEnd, SessionThreadProc, ShowDbSessionEnd);
     CStallProbe probe;
     dialog.CallAfter([&dialog] {
         wxWindow* pStart = dialog.FindWindow(IDC_PROGRESS_START);

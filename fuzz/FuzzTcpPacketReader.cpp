@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     for (;;) {
         // Exactly the room, on the heap, so that a write past it is caught.
         std::vector<uint8_t> abPacket(static_cast<size_t>(nRoom));
-        const int nLength = TCP_ReadPacket(source, abPacket.data(), nRoom);
+        const int nLength = TCP_ReadPacket(source, abPacket.data(), nRoom, kTcpLinkTraits);
         if (nLength < 0) {
             if (source.AllArrived()) {
                 break;

@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <fstream>
 
+#include "links/StatusLog.h"
 #include "platform/Profile.h"
+#include "platform/ToolTraits.h"
 
 bool IsValidAccessWord(const std::string& strWord) {
     return strWord.size() == kAccessWordLength &&
            std::all_of(strWord.begin(), strWord.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-std::filesystem::path AccessWordFilePath() { return ProfileDirectory() / "access-word"; }
+// Both tools read the one setting, kept beside the database tool's profile.
+std::filesystem::path AccessWordFilePath() { return ConfigHomeDirectory() / kDbToolTraits.szRegistryKey / "access-word"; }
 
 std::optional<std::string> LoadAccessWord() {
     std::ifstream file(AccessWordFilePath(), std::ios::binary);
@@ -32,6 +35,15 @@ std::optional<std::string> LoadAccessWord() {
         return std::nullopt;
     }
     return strWord;
+}
+
+std::optional<std::string> LoadJobAccessWord() {
+    std::optional<std::string> word = LoadAccessWord();
+    if (!word) {
+        MonitorPrintf("No valid access word: the file %s must hold six lower-case letters.",
+                      AccessWordFilePath().string().c_str());
+    }
+    return word;
 }
 
 bool StoreAccessWord(const std::string& strWord) {

@@ -13,20 +13,18 @@ namespace {
 constexpr size_t kChecksumPieceSize = 2000;  // the file is summed in pieces of this size
 constexpr int kPasswordSize = 4;
 
-// Classes the length rule can ever complete: negotiation and the three service codes.
-bool IsRuleClass(uint8_t byClass) { return byClass >= 0x10 && byClass <= 0x13; }
-
-// Whether a packet of a rule class carries a LEN byte and data.
-bool HasData(uint8_t byClass, uint8_t byType) {
+// Whether a packet of a class the rule completes carries a LEN byte and data.
+bool HasData(const FrameRule& rule, uint8_t byClass, uint8_t byType) {
     if (byClass == CLASS_NEGO) {
         switch (byType) {
             case TYPE_SERVICE_ACK:
             case TYPE_SERVICE_NACK:
             case TYPE_VERSION_INF:
             case TYPE_START_ACK:
+                return true;
             case TYPE_DATABASE_INF:
             case TYPE_DATABASE_RES:
-                return true;
+                return rule.bDatabaseTypes;
             default:
                 return false;
         }
@@ -45,17 +43,17 @@ bool HasData(uint8_t byClass, uint8_t byType) {
 
 // The one length the rule accepts for the frame that starts at p (n bytes there): 0 while too
 // few bytes are there to tell, -1 for a class the rule never completes.
-int RuleLength(const uint8_t* p, int n) {
+int RuleLength(const FrameRule& rule, const uint8_t* p, int n) {
     if (n < 2) {
         return 0;
     }
-    if (!IsRuleClass(p[1])) {
+    if (p[1] < CLASS_NEGO || p[1] > rule.byLastClass) {
         return -1;
     }
     if (n < 3) {
         return 0;
     }
-    if (!HasData(p[1], p[2])) {
+    if (!HasData(rule, p[1], p[2])) {
         return kFrameSizeNoData;
     }
     if (n < 4) {
@@ -67,8 +65,8 @@ int RuleLength(const uint8_t* p, int n) {
 // Whether the frame that starts with the STX at p can never be handed out in nMax bytes, however
 // many bytes still come: the rule never completes its class, it wants more than nMax bytes, or the
 // byte where it wants the ETX has come and is something else.
-bool CanNeverComplete(const uint8_t* p, int n, int nMax) {
-    const int nRuleLength = RuleLength(p, n);
+bool CanNeverComplete(const FrameRule& rule, const uint8_t* p, int n, int nMax) {
+    const int nRuleLength = RuleLength(rule, p, n);
     if (nRuleLength < 0) {
         return true;
     }
@@ -119,18 +117,21 @@ bool AppendSendBuffer(const std::vector<uint8_t>& frame) {
     return AppendSendBuffer(frame.data(), static_cast<int>(frame.size()));
 }
 
-bool IsCompletePacket(const uint8_t* pBuffer, int nLength) {
+const FrameRule kDbFrameRule{SVC_DOWNLOAD, true};
+const FrameRule kUpgradeFrameRule{SVC_UPGRADE, false};
+
+bool IsCompletePacket(const uint8_t* pBuffer, int nLength, const FrameRule& rule) {
     if (pBuffer == nullptr || nLength < kFrameSizeNoData) {
         return false;
     }
-    return RuleLength(pBuffer, nLength) == nLength;
+    return RuleLength(rule, pBuffer, nLength) == nLength;
 }
 
 bool IsPacket(const uint8_t* pFrame, uint8_t byClass, uint8_t byType) {
     return pFrame != nullptr && pFrame[1] == byClass && pFrame[2] == byType;
 }
 
-int ExtractFrame(CSessionBuffer& buffer, uint8_t* pOut, int nMax) {
+int ExtractFrame(CSessionBuffer& buffer, uint8_t* pOut, int nMax, const FrameRule& rule) {
     if (pOut == nullptr || nMax < kFrameSizeNoData) {
         return -1;
     }
@@ -143,14 +144,14 @@ int ExtractFrame(CSessionBuffer& buffer, uint8_t* pOut, int nMax) {
         // looked for, so the copy never exceeds the caller's room.
         const int nScanEnd = std::min(nCount, nMax);
         for (int i = 1; i < nScanEnd; ++i) {
-            if (pData[i] == ETX && IsCompletePacket(pData, i + 1)) {
+            if (pData[i] == ETX && IsCompletePacket(pData, i + 1, rule)) {
                 std::memcpy(pOut, pData, static_cast<size_t>(i + 1));
                 DropFront(pData, nCount, i + 1);
                 return i + 1;
             }
         }
         // A front STX that can never begin a frame would hide every frame behind it: drop it.
-        if (nCount > nMax || CanNeverComplete(pData, nCount, nMax)) {
+        if (nCount > nMax || CanNeverComplete(rule, pData, nCount, nMax)) {
             DropFront(pData, nCount, 1);
             return -1;
         }

@@ -18,11 +18,19 @@
 bool AppendSendBuffer(const uint8_t* pBytes, int nLength);
 bool AppendSendBuffer(const std::vector<uint8_t>& frame);
 
-// The frame length rule; pBuffer starts with the STX and holds nLength bytes.
-// Class 0x10: types 0x12, 0x13, 0x15, 0x17, 0x21, 0x22 carry data (length = LEN + 5), every other
-// type has none (length = 4). Classes 0x11 to 0x13: types 0x11, 0x12, 0x14, 0x16, 0x17 carry data,
-// every other type has none. Every other class is never complete.
-bool IsCompletePacket(const uint8_t* pBuffer, int nLength);
+// The frame length rule of a tool's readers. Class 0x10: types 0x12, 0x13, 0x15, 0x17 (and, where
+// the tool moves databases, 0x21 and 0x22) carry data (length = LEN + 5), every other type has
+// none (length = 4). The service classes from 0x11 up to the rule's last class: types 0x11, 0x12,
+// 0x14, 0x16, 0x17 carry data, every other type has none. Every other class is never complete.
+struct FrameRule {
+    uint8_t byLastClass;  // the highest class that completes
+    bool bDatabaseTypes;  // DATABASE_INF and DATABASE_RES carry data
+};
+extern const FrameRule kDbFrameRule;       // classes 0x10 to 0x13, with the database types
+extern const FrameRule kUpgradeFrameRule;  // classes 0x10 and 0x11 only
+
+// Whether the nLength bytes at pBuffer (from the STX) are one complete frame by the rule.
+bool IsCompletePacket(const uint8_t* pBuffer, int nLength, const FrameRule& rule);
 
 // Byte 1 is byClass and byte 2 is byType (the frame holds at least kFrameSizeNoData bytes).
 bool IsPacket(const uint8_t* pFrame, uint8_t byClass, uint8_t byType);
@@ -30,7 +38,7 @@ bool IsPacket(const uint8_t* pFrame, uint8_t byClass, uint8_t byType);
 // Takes the next complete frame out of the pending bytes of buffer into pOut (nMax bytes of room),
 // under the buffer's lock, so another thread may append received bytes at any time.
 // Bytes in front of the first STX are dropped first. Then, from the STX on, each ETX within the
-// first nMax bytes is tried as the frame's end with the length rule (an ETX inside the data fails
+// first nMax bytes is tried as the frame's end with the tool's length rule (an ETX inside the data fails
 // the rule and the scan goes on); a frame found is removed from the pending bytes. Returns:
 //   the frame's length (4 to nMax): the frame is in pOut; the bytes behind it stay pending;
 //   0: no complete frame yet; the pending bytes stay as they are and the caller waits for more;
@@ -38,7 +46,7 @@ bool IsPacket(const uint8_t* pFrame, uint8_t byClass, uint8_t byType);
 //       never be handed out (a class the rule never completes, an end byte that is not ETX where
 //       the rule wants it, or a frame longer than nMax). The front STX is dropped, so the next
 //       call drops what follows up to the next STX and finds the frames behind it.
-int ExtractFrame(CSessionBuffer& buffer, uint8_t* pOut, int nMax);
+int ExtractFrame(CSessionBuffer& buffer, uint8_t* pOut, int nMax, const FrameRule& rule);
 
 // The version text of a VERSION_INF frame of nFrameLength bytes: the LEN bytes from offset 4.
 // False (text empty, length 0) when the frame is shorter than LEN + 5 bytes.

@@ -2,6 +2,7 @@
 
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
+#include "links/Model.h"
 #include "links/Numbering.h"
 #include "links/StatusLog.h"
 #include "links/SystemChecks.h"
@@ -21,18 +22,11 @@ enum class NegoState {
     WaitService,
     SendVersion,
     WaitVersion,
+    SendTail,
+    WaitTail,
     Success,
     Failure,
 };
-
-// Shows a mismatch to the user and waits until the box is closed.
-void ShowMismatch(const std::string& strText) {
-    MessageBoxRequest request;
-    request.strText = strText;
-    request.strCaption = GetToolTraits().szAppTitle;
-    request.nStyle = MB_OK | MB_ICONHAND;
-    GetFrontEnd().AskMessageBox(request);
-}
 
 // Download: a fresh header as the whole file. Upload: the file's header and version text must fit
 // the system. Runs after "DB Size Type" was written, so the header's layout follows it.
@@ -66,22 +60,28 @@ bool PrepareDbFile(const std::string& strVersion, int nSystemType) {
     return true;
 }
 
-// What the version text says: the model check, the two profile values, the file.
-bool ApplyVersion(const CPacketLinkTraits& traits, const std::string& strVersion) {
-    MonitorPrintf(" : Got version [%s]", strVersion.c_str());
-    g_strVersion.Set(strVersion);
-
+// The database tool's judgement of the version text: the model check, the two profile values,
+// the file; a job that may go starts from its first block.
+bool ApplyDbVersion(CPacketLink& link, const std::string& strVersion) {
     const int nSystemType = ReadProfileInt(kProfSystemType);
-    if (const std::optional<std::string> mismatch = CheckSystemModel(nSystemType, strVersion)) {
+    if (const std::optional<std::string> mismatch = CheckSystemModel(ProfileModel(), strVersion)) {
         ShowMismatch(*mismatch);
         return false;
     }
     if (const std::optional<int> nVersionType = VersionTypeOf(strVersion)) {
         WriteProfileInt(kProfVersionType, *nVersionType);
     }
-    WriteProfileInt(kProfDBSizeType, traits.pfnDbSizeType(strVersion, nSystemType));
-    return PrepareDbFile(strVersion, nSystemType);
+    WriteProfileInt(kProfDBSizeType, link.Traits().pfnDbSizeType(strVersion, nSystemType));
+    if (!PrepareDbFile(strVersion, nSystemType)) {
+        return false;
+    }
+    m_dwDBSize.store(0);
+    g_dwDBFileOffset.store(0);
+    g_nBlockNumber.store(0);
+    return true;
 }
+
+uint8_t DbServiceCode() { return ServiceCodeOf(g_nUpDownSelect.load()); }
 
 // The next state after a wait that got no reply: the request again, or the end after the third.
 NegoState Unanswered(int& nUnanswered, NegoState resend) {
@@ -91,17 +91,25 @@ NegoState Unanswered(int& nUnanswered, NegoState resend) {
 
 }  // namespace
 
-bool Negotiate(CPacketLink& link) {
+const NegotiationTool kDbNegotiation{DbServiceCode, ApplyDbVersion, {}};
+
+void ShowMismatch(const std::string& strText) {
+    MessageBoxRequest request;
+    request.strText = strText;
+    request.strCaption = GetToolTraits().szAppTitle;
+    request.nStyle = MB_OK | MB_ICONHAND;
+    GetFrontEnd().AskMessageBox(request);
+}
+
+bool Negotiate(CPacketLink& link, const NegotiationTool& tool) {
     const CPacketLinkTraits& traits = link.Traits();
-    const uint8_t byService = ServiceCodeOf(g_nUpDownSelect.load());
+    const uint8_t byService = tool.pfnServiceCode();
     int nUnanswered = 0;
+    size_t nTail = 0;  // the exchange of the tail under way
     NegoState state = NegoState::WaitNegoStart;
 
     for (;;) {
         if (state == NegoState::Success) {
-            m_dwDBSize.store(0);
-            g_dwDBFileOffset.store(0);
-            g_nBlockNumber.store(0);
             return true;
         }
         if (state == NegoState::Failure || CheckLinkLost(link)) {
@@ -177,7 +185,36 @@ bool Negotiate(CPacketLink& link) {
                     state = Unanswered(nUnanswered, NegoState::SendVersion);
                 } else {
                     nUnanswered = 0;
-                    state = ApplyVersion(traits, strVersion) ? NegoState::Success : NegoState::Failure;
+                    MonitorPrintf(" : Got version [%s]", strVersion.c_str());
+                    g_strVersion.Set(strVersion);
+                    if (!tool.pfnApplyVersion(link, strVersion)) {
+                        state = NegoState::Failure;
+                    } else {
+                        state = tool.tail.empty() ? NegoState::Success : NegoState::SendTail;
+                    }
+                }
+                break;
+            }
+
+            case NegoState::SendTail:
+                if (!tool.tail[nTail].pfnSend(link)) {
+                    return false;
+                }
+                MonitorPrint(tool.tail[nTail].szSent);
+                state = NegoState::WaitTail;
+                break;
+
+            case NegoState::WaitTail: {
+                const NegoExchange& exchange = tool.tail[nTail];
+                if (!exchange.pfnWait(link, bAck)) {
+                    state = Unanswered(nUnanswered, NegoState::SendTail);
+                } else if (bAck) {
+                    nUnanswered = 0;
+                    MonitorPrint(exchange.szAck);
+                    state = ++nTail < tool.tail.size() ? NegoState::SendTail : NegoState::Success;
+                } else {
+                    MonitorPrint(exchange.szNack);
+                    return false;
                 }
                 break;
             }

@@ -16,18 +16,7 @@ bool WaitFor(CPacketLink& link, uint8_t byClass, uint8_t byType, int nMinLength,
 bool WaitForAnswer(CPacketLink& link, uint8_t byAckType, uint8_t byNackType, int nMinLength, bool& bAck) {
     uint8_t abFrame[kPacketBufferSize];
     const int nLength = link.ReadPacket(abFrame, kPacketBufferSize);
-    if (nLength < nMinLength) {
-        return false;
-    }
-    if (IsPacket(abFrame, CLASS_NEGO, byAckType)) {
-        bAck = true;
-        return true;
-    }
-    if (IsPacket(abFrame, CLASS_NEGO, byNackType)) {
-        bAck = false;
-        return true;
-    }
-    return false;
+    return IsAnswer(abFrame, nLength, CLASS_NEGO, byAckType, byNackType, nMinLength, bAck);
 }
 
 bool WaitFor(CPacketLink& link, uint8_t byType, int nMinLength) {
@@ -77,6 +66,22 @@ bool WaitVersionInf(CPacketLink& link, std::string& strVersion) {
 bool WaitDatabaseRes(CPacketLink& link) { return WaitFor(link, TYPE_DATABASE_RES, kFrameMinDatabaseRes); }
 
 bool WaitStartAck(CPacketLink& link) { return WaitFor(link, TYPE_START_ACK, kFrameMinOneByte); }
+
+bool IsAnswer(const uint8_t* pFrame, int nLength, uint8_t byClass, uint8_t byAckType, uint8_t byNackType,
+              int nMinLength, bool& bAck) {
+    if (nLength < nMinLength || nLength < kFrameSizeNoData) {
+        return false;
+    }
+    if (IsPacket(pFrame, byClass, byAckType)) {
+        bAck = true;
+        return true;
+    }
+    if (IsPacket(pFrame, byClass, byNackType)) {
+        bAck = false;
+        return true;
+    }
+    return false;
+}
 
 bool CheckLinkLost(CPacketLink& link) {
     if (!link.IsLinkLost()) {

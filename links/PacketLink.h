@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "links/Frames.h"
 #include "links/PacketTable.h"
 
 // What differs between the links in the shared steps.
@@ -40,8 +41,23 @@ struct CPacketLinkTraits {
     bool bClearBuffersAtConfirm;
     // The block confirmation logs "Max Block Number : %d" once the range's block count is known.
     bool bLogMaxBlockNumber;
-    // The "DB Size Type" the negotiation writes for the system's version text and System Type.
+    // The "DB Size Type" the negotiation writes for the system's version text and System Type
+    // (the database tool's links; nullptr where the negotiation writes no profile value).
     int (*pfnDbSizeType)(const std::string& strVersion, int nSystemType);
+    // The tool's frame length rule, which the link's packet reader applies.
+    FrameRule frameRule;
+    // The packet reader's dump of what it received is a status line (also in the monitor), not a
+    // trace line only.
+    bool bReceivedDumpIsStatusLine;
+    // Received text passes through g_ReceiveQueue (the database tool); otherwise it waits in the
+    // session receive buffer (a tool without the queue).
+    bool bReceiveQueue;
+    // After VERSION_INF the upgrade negotiation asks about the TRVU module of some TKX-500 systems.
+    bool bModuleWarning;
+    // The access step's Enter: how often a failed send is tried, and the line when none went
+    // (serial and modem links).
+    int nEnterTries;
+    const char* szEnterFailed;
 };
 
 class CPacketLink {
@@ -77,6 +93,11 @@ bool WaitServiceAck(CPacketLink& link, bool& bAck);
 bool WaitVersionInf(CPacketLink& link, std::string& strVersion);
 bool WaitDatabaseRes(CPacketLink& link);
 bool WaitStartAck(CPacketLink& link);
+
+// Whether a frame of nLength bytes is the positive (bAck true) or the negative answer of the class:
+// at least nMinLength bytes of byClass with byAckType or byNackType.
+bool IsAnswer(const uint8_t* pFrame, int nLength, uint8_t byClass, uint8_t byAckType, uint8_t byNackType,
+              int nMinLength, bool& bAck);
 
 // Asks the link whether it has gone and, when it has, logs the link's line for it.
 bool CheckLinkLost(CPacketLink& link);

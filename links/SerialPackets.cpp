@@ -5,7 +5,7 @@
 #include "links/Negotiation.h"
 #include "links/Numbering.h"
 
-bool SERIAL_Negotiate(CSerialLink& link) { return Negotiate(link); }
+bool SERIAL_Negotiate(CSerialLink& link) { return Negotiate(link, kDbNegotiation); }
 
 bool SERIAL_ConfirmDbBlock(CSerialLink& link, bool& bMore) { return ConfirmDbBlock(link, bMore); }
 

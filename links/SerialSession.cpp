@@ -14,6 +14,7 @@
 #include "links/SerialPackets.h"
 #include "links/SerialTransport.h"
 #include "links/SerialWatchThread.h"
+#include "links/SessionStep.h"
 #include "links/Sessions.h"
 #include "links/StatusLog.h"
 #include "platform/ProfileKeys.h"
@@ -91,16 +92,14 @@ bool RunDataStep(CSerialPort& port, int nRow) {
 int SERIAL_RunSession() {
     g_bTransferSuccess.store(false);
     // Without a valid access word the system cannot be reached: the port is not even opened.
-    const std::optional<std::string> accessWord = LoadAccessWord();
+    const std::optional<std::string> accessWord = LoadJobAccessWord();
     if (!accessWord) {
-        MonitorPrintf("No valid access word: the file %s must hold six lower-case letters.",
-                      AccessWordFilePath().string().c_str());
         return 1;
     }
 
     auto pPort = std::make_unique<CSerialPort>();
     CSerialPortIo io(*pPort);
-    CSerialLink link(io, *accessWord);
+    CSerialLink link(io, *accessWord, kSerialLinkTraits);
     const int nRow = ReadProfileInt(kProfDBRange);
 
     SessionState state = SessionState::Open;
@@ -113,37 +112,21 @@ int SERIAL_RunSession() {
 
         switch (state) {
             case SessionState::Open:
-                MonitorPrint("Connecting to Serial port.");
                 g_bQueueMode.store(false);
-                if (SERIAL_Open(*pPort, std::to_string(g_nPortIndex.load() + 1), g_nBaudIndex.load())) {
-                    MonitorPrint("Connecting to Serial port...Success");
-                    state = SessionState::Access;
-                } else {
-                    MonitorPrint("Connecting to Serial port...Fail");
-                    state = SessionState::Done;
-                }
+                state = Step(
+                    "Connecting to Serial port",
+                    [&] { return SERIAL_Open(*pPort, std::to_string(g_nPortIndex.load() + 1), g_nBaudIndex.load()); },
+                    SessionState::Access, SessionState::Done);
                 break;
 
             case SessionState::Access:
-                MonitorPrint("Accessing system.");
-                if (SERIAL_AccessSystem(link)) {
-                    MonitorPrint("Accessing system...Success");
-                    state = SessionState::Negotiate;
-                } else {
-                    MonitorPrint("Accessing system...Fail");
-                    state = SessionState::Disconnect;
-                }
+                state = Step("Accessing system", [&] { return SERIAL_AccessSystem(link); }, SessionState::Negotiate,
+                             SessionState::Disconnect);
                 break;
 
             case SessionState::Negotiate:
-                MonitorPrint("Negotiating.");
-                if (SERIAL_Negotiate(link)) {
-                    MonitorPrint("Negotiating...Success");
-                    state = SessionState::Confirm;
-                } else {
-                    MonitorPrint("Negotiating...Fail");
-                    state = SessionState::Disconnect;
-                }
+                state = Step("Negotiating", [&] { return SERIAL_Negotiate(link); }, SessionState::Confirm,
+                             SessionState::Disconnect);
                 break;
 
             case SessionState::Confirm: {
@@ -179,10 +162,7 @@ int SERIAL_RunSession() {
             }
 
             case SessionState::Disconnect:
-                MonitorPrint("Disconnecting Serial Port.");
-                SERIAL_Close(*pPort);
-                MonitorPrint("Disconnecting Serial Port...Success");
-                state = SessionState::Done;
+                state = FinalStep("Disconnecting Serial Port", [&] { SERIAL_Close(*pPort); }, SessionState::Done);
                 break;
 
             case SessionState::Done:

@@ -18,7 +18,6 @@ constexpr int kReaderMaxWaits = 10;    // per count of SERIAL_ReadPacket
 constexpr int kPromptPasses = 7;
 constexpr int kPromptReadSize = 256;
 constexpr int kPromptWaitTries = 3;
-constexpr int kEnterTries = 3;         // a port that keeps failing gives up instead of looping
 constexpr uint8_t kCarriageReturn = 0x0D;
 
 // A byte dump whose masked bytes show as " **".
@@ -34,10 +33,10 @@ std::string DumpMasked(const char* szHead, const uint8_t* pBytes, int nCount, co
 }
 
 // Every frame the extraction can never hand out drops its front STX, so rescanning always ends.
-int TakePendingFrame(uint8_t* pBuffer, int nSize) {
-    int nFrame = ExtractFrame(g_abRecvBuffer, pBuffer, nSize);
+int TakePendingFrame(const FrameRule& rule, uint8_t* pBuffer, int nSize) {
+    int nFrame = ExtractFrame(g_abRecvBuffer, pBuffer, nSize, rule);
     for (int nLeft = g_abRecvBuffer.Count(); nFrame < 0 && nLeft >= 0; --nLeft) {
-        nFrame = ExtractFrame(g_abRecvBuffer, pBuffer, nSize);
+        nFrame = ExtractFrame(g_abRecvBuffer, pBuffer, nSize, rule);
     }
     return std::max(nFrame, 0);
 }
@@ -90,10 +89,16 @@ const CPacketLinkTraits kSerialLinkTraits{
     false,
     false,
     SerialDbSizeType,
+    kDbFrameRule,
+    false,
+    true,
+    false,
+    3,
+    "..sending ENTER fail",
 };
 
-CSerialLink::CSerialLink(CSerialIo& io, std::string strAccessWord)
-    : m_io(io), m_strAccessWord(std::move(strAccessWord)), m_receivedMask(m_strAccessWord) {}
+CSerialLink::CSerialLink(CSerialIo& io, std::string strAccessWord, const CPacketLinkTraits& traits)
+    : m_io(io), m_strAccessWord(std::move(strAccessWord)), m_receivedMask(m_strAccessWord), m_traits(traits) {}
 
 std::string CSerialLink::DumpReceived(const char* szHead, const uint8_t* pBytes, int nCount) {
     return DumpMasked(szHead, pBytes, nCount, m_receivedMask.MaskPiece(pBytes, nCount));
@@ -118,7 +123,7 @@ int CSerialLink::ReadPacket(uint8_t* pBuffer, int nSize) { return SERIAL_ReadPac
 
 bool CSerialLink::IsLinkLost() { return SERIAL_IsLinkLost(); }
 
-const CPacketLinkTraits& CSerialLink::Traits() const { return kSerialLinkTraits; }
+const CPacketLinkTraits& CSerialLink::Traits() const { return m_traits; }
 
 bool SERIAL_IsLinkLost() { return ReadProfileInt(kProfConnectionType) == CONN_MODEM && !g_bCallConnected.load(); }
 
@@ -141,7 +146,35 @@ bool SERIAL_WriteData(CSerialLink& link) {
     return true;
 }
 
+namespace {
+
+// The text reader of a tool without the receive queue: the port's bytes gather behind those the
+// session receive buffer still holds, at most as many as it has room for.
+int ReadDataIntoRecvBuffer(CSerialLink& link, uint8_t* pBuffer, int nCount) {
+    const int nRoom = g_abRecvBuffer.Size() - g_abRecvBuffer.Count();
+    std::vector<uint8_t> abPiece(static_cast<size_t>(std::max(nRoom, 0)));
+    const int nRead = nRoom > 0 ? link.Io().Read(abPiece.data(), nRoom) : 0;
+    if (nRead > 0) {
+        g_abRecvBuffer.Append(abPiece.data(), nRead);
+    }
+    if (nRead <= 0 && g_abRecvBuffer.Count() == 0) {
+        return -1;
+    }
+    return g_abRecvBuffer.WithLock([&](uint8_t* pData, int& nPending, int) {
+        const int nTaken = std::clamp(nCount, 0, nPending);
+        std::copy(pData, pData + nTaken, pBuffer);
+        std::copy(pData + nTaken, pData + nPending, pData);
+        nPending -= nTaken;
+        return nTaken;
+    });
+}
+
+}  // namespace
+
 int SERIAL_ReadData(CSerialLink& link, uint8_t* pBuffer, int nCount) {
+    if (!link.Traits().bReceiveQueue) {
+        return ReadDataIntoRecvBuffer(link, pBuffer, nCount);
+    }
     // Read no more than the queue can keep, so that nothing is dropped.
     const int nRoom = std::min(g_abRecvBuffer.Size(), g_ReceiveQueue.GetFreeSpace());
     std::vector<uint8_t> abPiece(static_cast<size_t>(std::max(nRoom, 0)));
@@ -161,7 +194,7 @@ int SERIAL_ReadPacket(CSerialLink& link, uint8_t* pBuffer, int nSize) {
     if (pBuffer == nullptr || nSize < kFrameSizeNoData) {
         return -1;
     }
-    int nFrame = TakePendingFrame(pBuffer, nSize);
+    int nFrame = TakePendingFrame(link.Traits().frameRule, pBuffer, nSize);
     if (nFrame > 0) {
         return nFrame;
     }
@@ -183,9 +216,14 @@ int SERIAL_ReadPacket(CSerialLink& link, uint8_t* pBuffer, int nSize) {
             continue;
         }
 
-        WriteTraceLine(link.DumpReceived("ReadData", abPiece.data(), nNew));
+        const std::string strDump = link.DumpReceived("ReadData", abPiece.data(), nNew);
+        if (link.Traits().bReceivedDumpIsStatusLine) {
+            MonitorPrint(strDump);
+        } else {
+            WriteTraceLine(strDump);
+        }
         g_abRecvBuffer.Append(abPiece.data(), nNew);
-        nFrame = TakePendingFrame(pBuffer, nSize);
+        nFrame = TakePendingFrame(link.Traits().frameRule, pBuffer, nSize);
         if (nFrame > 0) {
             return nFrame;
         }
@@ -216,7 +254,12 @@ bool SERIAL_WaitPrompt(CSerialLink& link) {
                     return true;
                 }
             }
-            WriteTraceLine(link.MaskReceivedText(abRead, nRead));
+            const std::string strText = link.MaskReceivedText(abRead, nRead);
+            if (link.Traits().bReceivedDumpIsStatusLine) {
+                MonitorPrint(strText);
+            } else {
+                WriteTraceLine(strText);
+            }
         } else if (nPass % 2 == 0) {
             MonitorPrint(". ");
         }
@@ -252,8 +295,8 @@ bool SERIAL_AccessSystem(CSerialLink& link) {
             case AccessState::Enter: {
                 int nTry = 1;
                 while (!SERIAL_SendEnter(link)) {
-                    if (nTry == kEnterTries || SERIAL_IsLinkLost()) {
-                        MonitorPrint("..sending ENTER fail");
+                    if (nTry >= link.Traits().nEnterTries || SERIAL_IsLinkLost()) {
+                        MonitorPrint(link.Traits().szEnterFailed);
                         return false;
                     }
                     ++nTry;

@@ -55,10 +55,14 @@ private:
     size_t m_nMatched = 0;  // letters of the word matched at the end of the last piece
 };
 
+// The serial link's texts and rules in the shared steps (the database tool's row).
+extern const CPacketLinkTraits kSerialLinkTraits;
+
 // The job's serial line as every serial step uses it, and the serial member of CPacketLink.
 class CSerialLink final : public CPacketLink {
 public:
-    CSerialLink(CSerialIo& io, std::string strAccessWord);
+    // traits: the link's row for the running tool (kSerialLinkTraits for the database tool).
+    CSerialLink(CSerialIo& io, std::string strAccessWord, const CPacketLinkTraits& traits = kSerialLinkTraits);
 
     CSerialIo& Io() { return m_io; }
     const std::string& AccessWord() const { return m_strAccessWord; }
@@ -76,10 +80,8 @@ private:
     CSerialIo& m_io;
     std::string m_strAccessWord;
     CAccessWordMask m_receivedMask;
+    const CPacketLinkTraits& m_traits;
 };
-
-// The serial link's texts and rules in the shared steps.
-extern const CPacketLinkTraits kSerialLinkTraits;
 
 // A timed pause inside a step: a wait on a fresh event that nobody signals.
 void PauseOnFreshEvent(Milliseconds duration);
@@ -97,8 +99,9 @@ bool SERIAL_Close(CSerialPort& port);
 // it: bytes that may have gone in part are not sent a second time; the caller's step fails or
 // appends its frame anew.
 bool SERIAL_WriteData(CSerialLink& link);
-// The text-phase reader: the bytes the port holds pass through g_ReceiveQueue; hands out up to
-// nCount bytes from its front. -1 when the port brought nothing and nothing waits in the queue.
+// The text-phase reader: the bytes the port holds pass through g_ReceiveQueue (or, for a tool
+// without the queue, the session receive buffer); hands out up to nCount bytes from its front,
+// keeping the rest for the next read. -1 when the port brought nothing and nothing waits.
 int SERIAL_ReadData(CSerialLink& link, uint8_t* pBuffer, int nCount);
 // The packet-phase reader: a frame already pending in the receive buffer is handed out at once;
 // otherwise the port's bytes gather in g_abRecvBuffer until a frame of at most nSize bytes is

@@ -7,36 +7,39 @@
 #include "platform/ProfileKeys.h"
 #include "platform/ToolTraits.h"
 
-int SessionThreadProc() {
-    const int nConnectionType = ReadProfileInt(kProfConnectionType);
+namespace {
+
+void PrepareDbJob() {
     g_nUpDownSelect.store(ReadProfileInt(kProfUpDownSelect));
+    g_ReceiveQueue.Reset(kReceiveQueueSize);
+}
+
+// The modem link runs the serial session on the call's descriptor.
+const SessionThreadTool kDbSessionThread{
+    PrepareDbJob,
+    {ISDN_RunSession, TCP_RunSession, SERIAL_RunSession, SERIAL_RunSession, USB_RunSession},
+};
+
+}  // namespace
+
+int RunSessionThread(const SessionThreadTool& tool) {
+    const int nConnectionType = ReadProfileInt(kProfConnectionType);
+    if (tool.pfnPrepare != nullptr) {
+        tool.pfnPrepare();
+    }
 
     const ToolTraits& traits = GetToolTraits();
     g_abSendBuffer.Reset(traits.nSendBufferSize);
     g_abRecvBuffer.Reset(traits.nRecvBufferSize);
-    g_ReceiveQueue.Reset(kReceiveQueueSize);
 
     g_evStart.Wait();
 
-    switch (nConnectionType) {
-        case CONN_ISDN:
-            g_nResultCode.store(ISDN_RunSession());
-            break;
-        case CONN_TCP:
-            g_nResultCode.store(TCP_RunSession());
-            break;
-        case CONN_SERIAL:
-        case CONN_MODEM:
-            g_nResultCode.store(SERIAL_RunSession());
-            break;
-        case CONN_USB:
-            g_nResultCode.store(USB_RunSession());
-            break;
-        default:
-            // No session: the result stays as the wizard set it (-1).
-            break;
+    if (nConnectionType >= CONN_ISDN && nConnectionType <= CONN_USB) {
+        g_nResultCode.store(tool.apfnSessions[nConnectionType]());
     }
 
     GetFrontEnd().Notify(FrontEndNotification(NotificationKind::SessionDone));
     return 0;
 }
+
+int SessionThreadProc() { return RunSessionThread(kDbSessionThread); }

@@ -1,8 +1,19 @@
-// The session thread of the database tool: reads the job's link and direction from the profile,
-// resets the session buffers and the receive queue, waits for g_evStart, runs the link's session,
-// stores its result in g_nResultCode and tells the front end the session is done.
+// The session thread of both tools: reads the job's link from the profile, does what the tool does
+// before a job (the database tool: the direction and the receive queue), resets the session
+// buffers, waits for g_evStart, runs the link's session, stores its result in g_nResultCode and
+// tells the front end the session is done.
 #pragma once
 
-// The thread's body; the progress dialog (or a test's job runner) runs it on a thread of its own.
-// Returns 0.
+// What a tool's session thread runs.
+struct SessionThreadTool {
+    void (*pfnPrepare)();    // before the buffers are reset; may be nullptr
+    int (*apfnSessions[5])();  // by Connection Type: ISDN, TCP, serial, modem, USB
+};
+
+// The thread's body for a tool. A Connection Type outside 0 to 4 runs nothing and leaves the result
+// as the wizard set it (-1). Returns 0.
+int RunSessionThread(const SessionThreadTool& tool);
+
+// The database tool's session thread; the progress dialog (or a test's job runner) runs it on a
+// thread of its own.
 int SessionThreadProc();

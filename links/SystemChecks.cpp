@@ -33,25 +33,25 @@ bool ModelCodeIs(const std::string& strText, std::initializer_list<const char*> 
 }
 
 struct ModelCheckRow {
-    int nSystemType;
+    Model model;
     bool (*pfnMatches)(const std::string& strVersion);
     const char* szMessage;
 };
 
 constexpr ModelCheckRow kModelChecks[] = {
-    {SYS_TKX900, [](const std::string& v) { return IsOneOf(CharAt(v, 2), {'3', '8'}); },  // Office, Hotel
+    {Model::TKX900, [](const std::string& v) { return IsOneOf(CharAt(v, 2), {'3', '8'}); },  // Office, Hotel
      "This is not TKX-900 system. Select the proper system again"},
-    {SYS_TKX900EXP, [](const std::string& v) { return ModelCodeIs(v, {"60", "62"}); },
+    {Model::TKX900Exp, [](const std::string& v) { return ModelCodeIs(v, {"60", "62"}); },
      "This is not TKX-900 Exp system. Select the proper system again"},
-    {SYS_TKX500, [](const std::string& v) { return CharAt(v, 2) == '9'; },
+    {Model::TKX500, [](const std::string& v) { return CharAt(v, 2) == '9'; },
      "This is not TKX-500 system. Select the proper system again"},
-    {SYS_TKX70, [](const std::string& v) { return ModelCodeIs(v, {"66", "67"}); },
+    {Model::TKX70, [](const std::string& v) { return ModelCodeIs(v, {"66", "67"}); },
      "This is not TKX-70 system. Select the proper system again"},
-    {SYS_OPALKORU, [](const std::string& v) { return ModelCodeIs(v, {"84"}); },
+    {Model::OpalKoru, [](const std::string& v) { return ModelCodeIs(v, {"84"}); },
      "This is not OPAL KORU system. Select the proper system again"},
-    {SYS_TKX80, [](const std::string& v) { return ModelCodeIs(v, {"88"}); },
+    {Model::TKX80, [](const std::string& v) { return ModelCodeIs(v, {"88"}); },
      "This is not TKX-80 system. Select the proper system again"},
-    {SYS_OPALKORUIP, [](const std::string& v) { return ModelCodeIs(v, {"68"}); },
+    {Model::OpalKoruIp, [](const std::string& v) { return ModelCodeIs(v, {"68"}); },
      "This is not OPAL KORU IP system. Select the proper system again"},
 };
 
@@ -101,9 +101,9 @@ bool IsSmallDatabase(const std::string& strVersion) { return IsOneOf(CharAt(strV
 
 }  // namespace
 
-std::optional<std::string> CheckSystemModel(int nSystemType, const std::string& strVersion) {
+std::optional<std::string> CheckSystemModel(std::optional<Model> model, const std::string& strVersion) {
     for (const ModelCheckRow& row : kModelChecks) {
-        if (row.nSystemType == nSystemType && !row.pfnMatches(strVersion)) {
+        if (model == row.model && !row.pfnMatches(strVersion)) {
             return std::string(row.szMessage);
         }
     }

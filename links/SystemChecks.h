@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
-// The model check: nullopt when the version text is one of the System Type's models (a System Type
-// outside 0 to 6 is not checked), else the message box text.
-std::optional<std::string> CheckSystemModel(int nSystemType, const std::string& strVersion);
+#include "links/Model.h"
+
+// The model check: nullopt when the version text is one of the model's systems (no model, from a
+// System Type outside 0 to 6, is not checked), else the message box text.
+std::optional<std::string> CheckSystemModel(std::optional<Model> model, const std::string& strVersion);
 
 // The file check of an upload, with the file's version text (the 16 bytes at offset 16 of the
 // file, NUL-padded) and the system's: nullopt when the file may go, else the text of the first

@@ -37,9 +37,15 @@ const CPacketLinkTraits kTcpLinkTraits{
     true,
     true,
     TcpDbSizeType,
+    kDbFrameRule,
+    false,
+    true,
+    false,
+    0,
+    nullptr,
 };
 
-int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n) {
+int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits) {
     if (pBuffer == nullptr || n < kFrameSizeNoData) {
         return -1;
     }
@@ -57,13 +63,18 @@ int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n) {
         // Each front STX that can never begin a packet (too many bytes behind it, or a frame that
         // can never complete) is dropped and the rest scanned again; every drop shortens the bytes,
         // so this ends. A frame behind them that has not fully arrived is waited for as any other.
-        int nLength = ExtractFrame(source.Buffer(), pBuffer, n);
+        int nLength = ExtractFrame(source.Buffer(), pBuffer, n, traits.frameRule);
         while (nLength < 0) {
-            nLength = ExtractFrame(source.Buffer(), pBuffer, n);
+            nLength = ExtractFrame(source.Buffer(), pBuffer, n, traits.frameRule);
         }
         source.NotifyRoom();
         if (nLength > 0) {
-            WriteTraceLine(DumpFrameBytes("OnePacket-Received", pBuffer, nLength));
+            const std::string strDump = DumpFrameBytes("OnePacket-Received", pBuffer, nLength);
+            if (traits.bReceivedDumpIsStatusLine) {
+                MonitorPrint(strDump);
+            } else {
+                WriteTraceLine(strDump);
+            }
             return nLength;
         }
         if (++nPasses >= kMaxPassesWithoutPacket) {
@@ -74,9 +85,9 @@ int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n) {
     }
 }
 
-int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n) {
+int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits) {
     CControlThreadSource source(thread);
-    return TCP_ReadPacket(source, pBuffer, n);
+    return TCP_ReadPacket(source, pBuffer, n, traits);
 }
 
 bool CTcpPacketLink::SendFrame(const std::vector<uint8_t>& frame) {
@@ -87,7 +98,7 @@ bool CTcpPacketLink::SendFrame(const std::vector<uint8_t>& frame) {
     return true;
 }
 
-bool TCP_Negotiate(CTcpPacketLink& link) { return Negotiate(link); }
+bool TCP_Negotiate(CTcpPacketLink& link) { return Negotiate(link, kDbNegotiation); }
 
 bool TCP_ConfirmDbBlock(CTcpPacketLink& link, bool& bMore) { return ConfirmDbBlock(link, bMore); }
 

@@ -29,29 +29,32 @@ public:
 // a packet, the pass waits 500 ms, and the 21st pass without a packet gives -1. A front STX that can
 // never begin a packet of at most n bytes is dropped and the bytes behind it are scanned again, so
 // the packet behind stray bytes is found, in the same pass or, when it has not fully arrived, in a
-// later one.
-int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n);
+// later one. The link's traits give the frame rule and where the dump of a packet goes.
+int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits);
 // The same on the session receive buffer, through the control thread's receive requests.
-int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n);
+int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits);
 
+// The database tool's row.
 extern const CPacketLinkTraits kTcpLinkTraits;
 
 class CTcpPacketLink final : public CPacketLink {
 public:
-    explicit CTcpPacketLink(CTCPThread& thread) : m_thread(thread) {}
+    explicit CTcpPacketLink(CTCPThread& thread, const CPacketLinkTraits& traits = kTcpLinkTraits)
+        : m_thread(thread), m_traits(traits) {}
 
     CTCPThread& Thread() { return m_thread; }
 
     // AppendSendBuffer and TCP_WriteData; after the send, the " WriteData[%d]:" dump (the password
     // bytes of a PASSWORD_REQ masked) as a status line.
     bool SendFrame(const std::vector<uint8_t>& frame) override;
-    int ReadPacket(uint8_t* pBuffer, int nSize) override { return TCP_ReadPacket(m_thread, pBuffer, nSize); }
+    int ReadPacket(uint8_t* pBuffer, int nSize) override { return TCP_ReadPacket(m_thread, pBuffer, nSize, m_traits); }
     // The control socket has closed.
     bool IsLinkLost() override { return !m_thread.IsConnected(); }
-    const CPacketLinkTraits& Traits() const override { return kTcpLinkTraits; }
+    const CPacketLinkTraits& Traits() const override { return m_traits; }
 
 private:
     CTCPThread& m_thread;
+    const CPacketLinkTraits& m_traits;
 };
 
 bool TCP_Negotiate(CTcpPacketLink& link);

@@ -10,6 +10,7 @@
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
+#include "links/SessionStep.h"
 #include "links/Sessions.h"
 #include "links/StatusLog.h"
 #include "links/TcpPackets.h"
@@ -74,7 +75,7 @@ int TCP_RunSession() {
     // The thread object outlives its thread: its destructor waits for the thread's end, and every
     // wait of the thread is bounded.
     auto pThread = std::make_unique<CTCPThread>();
-    CTcpPacketLink link(*pThread);
+    CTcpPacketLink link(*pThread, kTcpLinkTraits);
     const int nRow = ReadProfileInt(kProfDBRange);
     g_bTransferSuccess.store(false);
 
@@ -86,37 +87,19 @@ int TCP_RunSession() {
         }
         switch (state) {
             case TcpState::CreateThread:
-                MonitorPrint("Creating Thread.");
-                if (TCP_StartThread(*pThread)) {
-                    MonitorPrint("Creating Thread...Success");
-                    state = TcpState::Connect;
-                } else {
-                    MonitorPrint("Creating Thread...Fail");
-                    state = TcpState::Done;
-                }
+                state = Step("Creating Thread", [&] { return TCP_StartThread(*pThread); }, TcpState::Connect,
+                             TcpState::Done);
                 break;
 
             case TcpState::Connect:
-                MonitorPrint("Connecting to system.");
                 g_bQueueMode.store(false);
-                if (TCP_Connect(*pThread)) {
-                    MonitorPrint("Connecting to system...Success");
-                    state = TcpState::Negotiate;
-                } else {
-                    MonitorPrint("Connecting to system...Fail");
-                    state = TcpState::StopThread;
-                }
+                state = Step("Connecting to system", [&] { return TCP_Connect(*pThread); }, TcpState::Negotiate,
+                             TcpState::StopThread);
                 break;
 
             case TcpState::Negotiate:
-                MonitorPrint("Negotiating.");
-                if (TCP_Negotiate(link)) {
-                    MonitorPrint("Negotiating...Success");
-                    state = TcpState::Confirm;
-                } else {
-                    MonitorPrint("Negotiating...Fail");
-                    state = TcpState::Disconnect;
-                }
+                state = Step("Negotiating", [&] { return TCP_Negotiate(link); }, TcpState::Confirm,
+                             TcpState::Disconnect);
                 break;
 
             case TcpState::Confirm: {
@@ -164,17 +147,11 @@ int TCP_RunSession() {
                 break;
 
             case TcpState::Disconnect:
-                MonitorPrint("Disconnecting.");
-                TCP_Disconnect(*pThread);
-                MonitorPrint("Disconnecting...Success");
-                state = TcpState::StopThread;
+                state = FinalStep("Disconnecting", [&] { TCP_Disconnect(*pThread); }, TcpState::StopThread);
                 break;
 
             case TcpState::StopThread:
-                MonitorPrint("Erase up/downloading process.");
-                TCP_StopThread(*pThread);
-                MonitorPrint("Erase up/downloading process...Success");
-                state = TcpState::Done;
+                state = FinalStep("Erase up/downloading process", [&] { TCP_StopThread(*pThread); }, TcpState::Done);
                 break;
 
             case TcpState::Done:

@@ -1,6 +1,7 @@
 #include "links/TcpThread.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "links/Frames.h"
 #include "links/JobState.h"
 #include "links/StatusLog.h"
+#include "platform/ToolTraits.h"
 #include "platform/Format.h"
 
 CEvent g_evTcpSendDone(CEvent::Reset::Auto, false);
@@ -520,7 +522,7 @@ bool TCP_StartThread(CTCPThread& thread) {
 }
 
 bool TCP_PostAndWait(CTCPThread& thread, int nMessage) {
-    auto pPair = std::make_shared<CTcpEventPair>(ClockNow() + kTcpRequestWait);
+    auto pPair = std::make_shared<CTcpEventPair>(ClockNow() + GetToolTraits().tcpRequestWait);
     thread.PostThreadMessage(nMessage, pPair);
     return pPair->Wait();
 }
@@ -624,6 +626,24 @@ SocketResult DATASocket::Send(const uint8_t* pBytes, int n, Milliseconds wait) {
 
 SocketResult DATASocket::Receive(uint8_t* pBuffer, int n, Milliseconds wait) {
     return m_socket.ReceiveWait(pBuffer, n, ClockNow() + wait);
+}
+
+bool DATASocket::EndSendingCleanly(Clock::TimePoint deadline) {
+    if (!m_socket.IsOpen()) {
+        return false;
+    }
+    ::shutdown(m_socket.Descriptor(), SHUT_WR);
+    uint8_t abDrain[256];
+    for (;;) {
+        const SocketResult result = m_socket.ReceiveWait(abDrain, sizeof abDrain, deadline);
+        if (result.eStatus == SocketStatus::Done) {
+            continue;
+        }
+        if (result.eStatus == SocketStatus::Closed) {
+            return result.nError == 0;
+        }
+        return result.eStatus == SocketStatus::TimedOut;
+    }
 }
 
 void DATASocket::OnClose(int) {

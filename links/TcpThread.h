@@ -2,8 +2,9 @@
 // its own (CTCPThread), and DATASocket, the raw data connection to port 9777 of the fast path.
 //
 // The session thread and the transfer worker never touch the control socket. They post the
-// thread one of four requests (connect, close, send, receive) and wait at most 6000 ms for its
-// answer on the request's event pair; the thread serves one request at a time. Between requests,
+// thread one of four requests (connect, close, send, receive) and wait for its answer on the
+// request's event pair at most as long as the tool allows (ToolTraits::tcpRequestWait: 6000 ms, the
+// upgrade tool 10000 ms); the thread serves one request at a time. Between requests,
 // and during the receive request's polling, the thread takes whatever the socket has received into
 // the session receive buffer (packet phase) or g_ReceiveQueue (queue mode, g_bQueueMode set), at
 // most as much as there is room for: bytes wait in the socket until a reader makes room, none is
@@ -39,8 +40,6 @@ enum : int {
     WM_TCP_RECEIVE = 0x8068,
 };
 
-// How long a poster waits for the answer to one request.
-inline constexpr Milliseconds kTcpRequestWait{6000};
 // The receive request looks for received bytes every 50 ms and answers failure at the look after
 // the 20th poll count: about 1.05 s with nothing arriving.
 inline constexpr Milliseconds kTcpReceivePollInterval{50};
@@ -239,6 +238,10 @@ public:
     SocketResult Receive(uint8_t* pBuffer, int n, Milliseconds wait);
     // The peer has closed the connection: tells the user and marks the connection down.
     void OnClose(int nError);
+    // After the last byte of a send: ends the sending direction and listens until deadline for the
+    // peer's close. False when the peer reset the connection instead (it dropped bytes it was
+    // sent); a clean close, or none before the deadline, is true.
+    bool EndSendingCleanly(Clock::TimePoint deadline);
 
 private:
     CSocket m_socket;

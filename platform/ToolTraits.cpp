@@ -2,9 +2,10 @@
 
 #include <atomic>
 
-const ToolTraits kDbToolTraits{"TKX Applications", "DataPorterTKX", "DEdIzod_trace_", true, 20480, 32768};
+const ToolTraits kDbToolTraits{"TKX Applications", "DataPorterTKX", "DEdIzod_trace_", true, 20480, 32768,
+                                SystemNumbering::Database, Milliseconds{6000}};
 const ToolTraits kUpgradeToolTraits{"Remote SW Upgrade Applications", "UpgradeTKX", "ZIvezevo_trace_", false,
-                                    8192, 1024};
+                                    8192, 1024, SystemNumbering::Upgrade, Milliseconds{10000}};
 
 namespace {
 std::atomic<const ToolTraits*> g_pToolTraits{&kDbToolTraits};

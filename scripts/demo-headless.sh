@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The demo without a display: builds dbxfer and kqxsim, starts the simulated TKX-70 on a loopback
-# address and an X server of its own (Xvfb), runs dbxfer there with the demo's profile and drives
-# its wizard with real key presses (xdotool) through a LAN download into build/demo/work/tkx70.usr
-# and an upload of that file back to the system, saving a screenshot of each dialog on the way.
-# At the end it prints where the screenshots are and what the system recorded.
+# The demo without a display: builds dbxfer, swxfer and kqxsim, starts the simulated TKX-70 on a
+# loopback address and an X server of its own (Xvfb), runs dbxfer there with the demo's profile and
+# drives its wizard with real key presses (xdotool) through a LAN download into
+# build/demo/work/tkx70.usr and an upload of that file back to the system, then swxfer through a
+# LAN upgrade with build/demo/work/KQ66.BIN, saving a screenshot of each dialog on the way. At the
+# end it prints where the screenshots are and what the system recorded.
 #
 # Without a window manager every window sits where it placed itself, and keys go to the window
 # given the input focus (xdotool windowfocus). scripts/demo.sh runs this when there is no display;
@@ -17,12 +18,13 @@ readonly transfer_wait_s=30
 shots=$demo_dir/screenshots
 shot_count=0
 xvfb_pid=
-dbxfer_pid=
+app_pid=   # the tool that runs now
+app_name=
 
 stop_all() {
-  if [ -n "$dbxfer_pid" ] && kill -0 "$dbxfer_pid" 2>/dev/null; then
-    kill "$dbxfer_pid"
-    wait "$dbxfer_pid" 2>/dev/null || true
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
   fi
   demo_stop_system
   if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
@@ -69,8 +71,8 @@ wait_window() {
       echo "$id"
       return 0
     fi
-    if ! kill -0 "$dbxfer_pid" 2>/dev/null; then
-      demo_fail "dbxfer ended while the demo waited for \"$pattern\"; see $demo_dir/dbxfer.log"
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      demo_fail "$app_name ended while the demo waited for \"$pattern\"; see $demo_dir/$app_name.log"
     fi
     sleep 0.05
   done
@@ -165,40 +167,100 @@ run_job() {
   fi
 }
 
+# One upgrade through swxfer's wizard, from system selection to the Again dialog.
+run_upgrade() {
+  local id
+  id=$(wait_window "^System Selection - Upgrade")
+  screenshot "system-selection-upgrade"
+  press "$id" Return  # OK: TKX-70 is checked (the board warning is TKX-900's only)
+
+  id=$(wait_window "^ Connection Type - Upgrade")
+  screenshot "connection-type-upgrade"
+  press "$id" Return  # Select: "TCP Connection" is checked, its hint below
+
+  id=$(wait_window "^ User Information - Upgrade")
+  screenshot "user-information-upgrade"
+  press "$id" Return  # Next: the IP address and the image are filled in
+
+  id=$(wait_window "^ Progress & Information - Upgrade")
+  wait_window "^Monitor Trace - " >/dev/null
+  screenshot "progress-and-monitor-upgrade"
+  press "$id" alt+s  # Start
+
+  local _
+  for _ in $(seq 1 $((transfer_wait_s * 50))); do
+    if [ -n "$(find_window "^ File Transferring - ")" ] || [ -n "$(find_window "^ Wait - Upgrade")" ]; then
+      break
+    fi
+    sleep 0.02
+  done
+  if [ -n "$(find_window "^ File Transferring - ")" ]; then
+    screenshot "file-transferring-upgrade"
+  fi
+
+  # The system checks the image's sum and flashes it: the Wait dialog.
+  id=$(wait_window "^ Wait - Upgrade" "$transfer_wait_s")
+  screenshot "wait-after-upgrade"
+  press "$id" Return
+
+  id=$(wait_window "^Again - Upgrade")
+  screenshot "again-after-upgrade"
+  press "$id" alt+n
+}
+
+# Waits for the running tool to end after its Again dialog's No.
+wait_app_end() {
+  local _
+  for _ in $(seq 1 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    demo_fail "$app_name did not end after the Again dialog's No"
+  fi
+  wait "$app_pid" || demo_fail "$app_name ended with code $?"
+  app_pid=
+}
+
 demo_build
 mkdir -p "$demo_dir"
 rm -rf "$shots"
 demo_write_profile
+demo_write_upgrade_profile
 rm -f "$demo_db_file" "$demo_work"/*_trace_*.txt
 start_xvfb
 demo_start_system
 demo_say "starting dbxfer (its profile: $demo_config)"
 demo_dbxfer >"$demo_dir/dbxfer.log" 2>&1 &
-dbxfer_pid=$!
+app_pid=$!
+app_name=dbxfer
 
 demo_say "download of the TKX-70's database over LAN into $demo_db_file"
 run_job download
 demo_say "upload of $demo_db_file back to the system"
 run_job upload
+wait_app_end
 
-for _ in $(seq 1 100); do
-  kill -0 "$dbxfer_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$dbxfer_pid" 2>/dev/null; then
-  demo_fail "dbxfer did not end after the Again dialog's No"
-fi
-wait "$dbxfer_pid" || demo_fail "dbxfer ended with code $?"
-dbxfer_pid=
+demo_say "starting swxfer (its profile: $demo_config)"
+demo_swxfer >"$demo_dir/swxfer.log" 2>&1 &
+app_pid=$!
+app_name=swxfer
+demo_say "upgrade of the TKX-70 over LAN with $demo_image_file"
+run_upgrade
+wait_app_end
 
 demo_say "the system's record of the jobs:"
 grep "^job ended" "$demo_sim_log" | sed 's/^/demo:   /'
 jobs_done=$(grep -c "^job ended (service end).*service 0x1[23], block .*" "$demo_sim_log" || true)
 [ "$jobs_done" -eq 2 ] || demo_fail "the system did not see both jobs end; its log: $demo_sim_log"
-[ "$(cat "$demo_work"/*_trace_*.txt | grep -c "Sending data...Success")" -eq 2 ] ||
+[ "$(cat "$demo_work"/DEdIzod_trace_*.txt | grep -c "Sending data...Success")" -eq 2 ] ||
   demo_fail "dbxfer's trace does not show both blocks through: $demo_work"
+grep -q "^job ended.*service 0x11" "$demo_sim_log" || demo_fail "the system did not see the upgrade; its log: $demo_sim_log"
+grep -q "Requesting flash...Success" "$demo_work"/ZIvezevo_trace_*.txt ||
+  demo_fail "swxfer's trace does not show the flash-up: $demo_work"
 demo_say "the database file: $demo_db_file ($(stat -c %s "$demo_db_file") bytes)"
-demo_say "dbxfer's trace file: $(ls "$demo_work"/*_trace_*.txt)"
+demo_say "dbxfer's trace file: $(ls "$demo_work"/DEdIzod_trace_*.txt)"
+demo_say "swxfer's trace file: $(ls "$demo_work"/ZIvezevo_trace_*.txt)"
 demo_say "the screenshots ($shot_count) are in $shots:"
 for file in "$shots"/*.png; do
   echo "demo:   $file"

@@ -1,11 +1,12 @@
 # shellcheck shell=bash
 # What the demo scripts share (sourced by scripts/demo.sh and scripts/demo-headless.sh from the
-# repository's root): the demo's folder, its own build of dbxfer and kqxsim, the simulated system on
-# a loopback address, and the profile of the demo's own that points dbxfer at it.
+# repository's root): the demo's folder, its own build of dbxfer, swxfer and kqxsim, the simulated
+# system on a loopback address, and the profiles of the demo's own that point both tools at it.
 #
 # Everything lives under build/demo (TKX_DEMO_DIR to put it elsewhere): cmake/ the build, config/
-# the profile (XDG_CONFIG_HOME of the demo's dbxfer, never the user's), work/ dbxfer's start-up
-# folder (its trace files) and the database file, screenshots/ the headless run's pictures.
+# the profiles (XDG_CONFIG_HOME of the demo's tools, never the user's), work/ the tools' start-up
+# folder (their trace files), the database file and the software image, screenshots/ the headless
+# run's pictures.
 
 demo_dir=${TKX_DEMO_DIR:-$PWD/build/demo}
 demo_build_dir=$demo_dir/cmake
@@ -14,6 +15,7 @@ demo_work=$demo_dir/work
 demo_address=${TKX_DEMO_ADDRESS:-127.0.61.70}
 demo_model=3          # TKX-70
 demo_db_file=$demo_work/tkx70.usr
+demo_image_file=$demo_work/KQ66.BIN  # a TKX-70 image: characters 2 and 3 of its name are "66"
 demo_sim_log=$demo_dir/kqxsim.log
 demo_sim_pid=
 
@@ -29,11 +31,11 @@ demo_install() {
   fi
 }
 
-# The two programs the demo runs, built in the demo's own build folder (the tests' build type).
+# The programs the demo runs, built in the demo's own build folder (the tests' build type).
 demo_build() {
-  demo_say "building dbxfer and kqxsim in $demo_build_dir"
+  demo_say "building dbxfer, swxfer and kqxsim in $demo_build_dir"
   cmake -S . -B "$demo_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTKX_BUILD_GUI=ON >/dev/null
-  cmake --build "$demo_build_dir" --target dbxfer kqxsim -j "$(nproc)" >"$demo_dir/build.log" ||
+  cmake --build "$demo_build_dir" --target dbxfer swxfer kqxsim -j "$(nproc)" >"$demo_dir/build.log" ||
     demo_fail "the build failed; see $demo_dir/build.log"
 }
 
@@ -53,6 +55,23 @@ DBFileName=$demo_db_file
 IP1=$demo_address
 IPORDER=0
 EOF
+}
+
+# swxfer's profile: TKX-70 over TCP, to the simulated system's address, with the demo's image; and
+# the image itself (the tag, then 512 KiB of random bytes).
+demo_write_upgrade_profile() {
+  mkdir -p "$demo_config/Remote SW Upgrade Applications" "$demo_work"
+  cat >"$demo_config/Remote SW Upgrade Applications/UpgradeTKX.ini" <<EOF
+[Information]
+System Type=$demo_model
+Connection Type=1
+[UserInfoConfiguration]
+BINFileName=$demo_image_file
+[IP_Section]
+IP1=$demo_address
+IPORDER=0
+EOF
+  { printf 'QWRTZMLK'; head -c 524288 /dev/urandom; } >"$demo_image_file"
 }
 
 # Starts the simulated system on the demo's loopback address (ports 5002 and 9777) with a database
@@ -88,4 +107,9 @@ demo_stop_system() {
 # Runs dbxfer as the demo's: its own profile, started in the work folder (where its trace goes).
 demo_dbxfer() {
   (cd "$demo_work" && XDG_CONFIG_HOME="$demo_config" exec "$demo_build_dir/dbtool/dbxfer")
+}
+
+# Runs swxfer the same way.
+demo_swxfer() {
+  (cd "$demo_work" && XDG_CONFIG_HOME="$demo_config" exec "$demo_build_dir/upgrade/swxfer")
 }

@@ -7,6 +7,7 @@ packages=(
   libwxgtk3.2-dev
   lrzsz socat
   xvfb xauth x11-apps x11-utils imagemagick xdotool
+  fonts-nanum  # swxfer's Korean texts (board warning, Wait dialog)
   libcapi20-dev
   clang libclang-rt-14-dev
 )

@@ -28,6 +28,10 @@ constexpr std::pair<SimFault, const char*> kFaultNames[] = {
     {SimFault::NoAnswer, "no-answer"},
     {SimFault::DataClosedEarly, "data-closed-early"},
     {SimFault::DataClosedAfterLast, "data-closed-after-last"},
+    {SimFault::AlwaysNack, "always-nack"},
+    {SimFault::NoBootAnswer, "no-boot-answer"},
+    {SimFault::BootNack, "boot-nack"},
+    {SimFault::NoFlashUpAck, "no-flash-up-ack"},
 };
 
 constexpr std::pair<SimStep, const char*> kStepNames[] = {

@@ -29,6 +29,11 @@ enum class SimFault {
     NoAnswer,             // port 5002 never answers a connect (its queue is full)
     DataClosedEarly,      // the fast path's data connection closes half-way through the block
     DataClosedAfterLast,  // the data connection closes right after the block's last byte
+    // The upgrade service.
+    AlwaysNack,     // every image CHECKSUM_INF gets CHECKSUM_NACK
+    NoBootAnswer,   // the boot-ROM CHECKSUM_INF is never answered
+    BootNack,       // the boot-ROM CHECKSUM_INF gets CHECKSUM_NACK
+    NoFlashUpAck,   // FLASH_UP_REQ is never answered
 };
 
 // The steps at which silence can begin, in the order a job meets them.
@@ -59,6 +64,7 @@ struct SimConfig {
     SimFault eFault = SimFault::None;
     SimStep eSilentStep = SimStep::Access;
     uint32_t dwLineLostAfter = 0;  // data-step bytes before the line goes; 0: half the block
+                                   // (an image: 0 is 1 byte; its size is not known ahead)
     SimMilliseconds splitPause{10};
     SimMilliseconds peerTimeLimit{120000};  // the longest an lrzsz peer may run
     // A download's sender starts this long after START_ACK. The PC listens for the sender's first

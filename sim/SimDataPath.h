@@ -17,6 +17,9 @@ enum class SimLineFault { None, DropLine, KillPeer };
 
 struct SimTransferPlan {
     uint32_t dwBlockSize = 0;
+    // A software image instead of a database block: its size is what the PC sends, at most
+    // dwBlockSize bytes.
+    bool bAnySize = false;
     SimLineFault eFault = SimLineFault::None;
     uint64_t qwFaultAfter = 0;  // bytes moved (both ways) before the fault strikes
     std::function<void(std::span<const uint8_t>)> onBytesFromPc;  // every byte the PC sent
@@ -37,7 +40,7 @@ struct SimTransferOutcome {
 class CSimDataPath {
 public:
     virtual ~CSimDataPath() = default;
-    // PC to system (upload): the block of plan.dwBlockSize bytes.
+    // PC to system (upload): the block of plan.dwBlockSize bytes (or, with bAnySize, what came).
     virtual SimTransferOutcome ReceiveBlock(CSimStream& link, const SimTransferPlan& plan) = 0;
     // System to PC (download).
     virtual SimTransferOutcome SendBlock(CSimStream& link, std::span<const uint8_t> abBlock,

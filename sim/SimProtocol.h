@@ -44,6 +44,20 @@ enum : uint8_t {
     SIM_DATABASE_RES = 0x22,
 };
 
+// Types of the upgrade service's class (0x11), and the ids and data they carry.
+enum : uint8_t {
+    SIM_CHECKSUM_INF = 0x10,
+    SIM_CHECKSUM_ACK = 0x11,
+    SIM_CHECKSUM_NACK = 0x12,
+    SIM_RESTART_REQ = 0x13,
+    SIM_RESTART_ACK = 0x14,
+    SIM_FLASH_UP_REQ = 0x18,
+    SIM_FLASH_UP_ACK = 0x19,
+};
+enum : uint8_t { SIM_CHECKSUM_ID_BOOT = 0x10, SIM_CHECKSUM_ID_IMAGE = 0x11, SIM_RESTART_DATA_UPGRADE = 0x10 };
+// The largest software image the system takes.
+inline constexpr uint32_t kSimMaxImageSize = 16u * 1024 * 1024;
+
 // Type of the service-end class.
 enum : uint8_t { SIM_SERVICE_END_INF = 0x10 };
 

@@ -43,6 +43,15 @@ struct SimServiceEnd {
     uint8_t bRestartFlag = 0;
 };
 
+// A CHECKSUM_INF of the upgrade service and what the system answered.
+struct SimChecksumCheck {
+    uint8_t bId = 0;          // 0x10 boot ROM, 0x11 image
+    uint16_t wSumAsked = 0;   // the sum the PC sent
+    uint16_t wSumHeld = 0;    // image: the sum of the image the system holds
+    bool bAnswered = false;
+    bool bAck = false;
+};
+
 enum class SimSessionEnd {
     Running,         // the job is still going
     ServiceEnd,      // SERVICE_END_INF came
@@ -65,6 +74,12 @@ struct SimSessionRecord {
     std::vector<uint8_t> abStartRequests;
     std::vector<SimDataStep> dataSteps;
     std::optional<SimServiceEnd> serviceEnd;
+    // The upgrade service: its checksum checks, restarts, flash-ups, and the last image taken whole.
+    std::vector<SimChecksumCheck> checksumChecks;
+    int nRestartRequests = 0;
+    int nFlashUpRequests = 0;
+    bool bFlashUpAcked = false;
+    std::vector<uint8_t> abUpgradeImage;
     int nUnknownFrames = 0;
     uint64_t qwBytesReceived = 0;
     SimSessionEnd eEnd = SimSessionEnd::Running;

@@ -232,6 +232,12 @@ void CSimSession::Handle(const SimFrame& frame) {
         HandleStartReq(frame);
     } else if (frame.Is(SIM_CLASS_SERVICE_END, SIM_SERVICE_END_INF)) {
         HandleServiceEndInf(frame);
+    } else if (frame.Is(SIM_SVC_UPGRADE, SIM_CHECKSUM_INF)) {
+        HandleChecksumInf(frame);
+    } else if (frame.Is(SIM_SVC_UPGRADE, SIM_RESTART_REQ)) {
+        HandleRestartReq();
+    } else if (frame.Is(SIM_SVC_UPGRADE, SIM_FLASH_UP_REQ)) {
+        HandleFlashUpReq();
     } else {
         Record([](SimSessionRecord& record) { ++record.nUnknownFrames; });
     }
@@ -263,7 +269,8 @@ void CSimSession::HandleServiceReq(const SimFrame& frame) {
     if (IsSilentFrom(SimStep::Service)) {
         return;
     }
-    const bool bAccepted = m_bPasswordOk && (bService == SIM_SVC_UPLOAD || bService == SIM_SVC_DOWNLOAD) &&
+    const bool bKnown = bService == SIM_SVC_UPLOAD || bService == SIM_SVC_DOWNLOAD || bService == SIM_SVC_UPGRADE;
+    const bool bAccepted = m_bPasswordOk && bKnown &&
                            m_config.eFault != SimFault::RefuseService;
     if (bAccepted) {
         m_bService = bService;
@@ -304,7 +311,17 @@ void CSimSession::HandleDatabaseInf(const SimFrame& frame) {
 void CSimSession::HandleStartReq(const SimFrame& frame) {
     const uint8_t bService = frame.abData.empty() ? 0 : frame.abData[0];
     Record([&](SimSessionRecord& record) { record.abStartRequests.push_back(bService); });
-    if (IsSilentFrom(SimStep::Start) || !m_bService || bService != *m_bService || !m_pendingBlock) {
+    if (IsSilentFrom(SimStep::Start) || !m_bService || bService != *m_bService) {
+        return;
+    }
+    if (bService == SIM_SVC_UPGRADE) {
+        // The upgrade has no blocks: the image follows the boot ROM's check.
+        m_bUpgradeStarted = true;
+        const uint8_t abData[] = {bService};
+        SendFrame(BuildSimFrame(SIM_CLASS_NEGO, SIM_START_ACK, abData));
+        return;
+    }
+    if (!m_pendingBlock) {
         return;
     }
     const uint8_t abData[] = {bService};
@@ -324,16 +341,7 @@ void CSimSession::RunDataStep(uint8_t bService, SimBlock block) {
         Record([&](SimSessionRecord& record) { record.dataSteps.push_back(step); });
         return;
     }
-    SimTransferPlan plan;
-    plan.dwBlockSize = block.dwSize;
-    if (m_config.eFault == SimFault::LineLostClose || m_config.eFault == SimFault::LineLostKillPeer) {
-        plan.eFault = m_config.eFault == SimFault::LineLostClose ? SimLineFault::DropLine : SimLineFault::KillPeer;
-        plan.qwFaultAfter = m_config.dwLineLostAfter ? m_config.dwLineLostAfter : std::max<uint32_t>(block.dwSize / 2, 1);
-    }
-    plan.onBytesFromPc = [this](std::span<const uint8_t> abBytes) { NoteReceived(abBytes); };
-    plan.dropLine = [this] { m_line.Drop(); };
-    plan.pStop = &m_bStop;
-
+    const SimTransferPlan plan = MakePlan(block.dwSize);
     SimTransferOutcome outcome;
     if (bService == SIM_SVC_UPLOAD) {
         outcome = m_line.DataPath().ReceiveBlock(m_stream, plan);
@@ -356,6 +364,102 @@ void CSimSession::RunDataStep(uint8_t bService, SimBlock block) {
     } else if (outcome.bLineDown) {
         m_eEnd = m_stream.IsOpen() ? SimSessionEnd::LineClosedByPc : SimSessionEnd::LineDropped;
     }
+}
+
+SimTransferPlan CSimSession::MakePlan(uint32_t dwSize) {
+    SimTransferPlan plan;
+    plan.dwBlockSize = dwSize;
+    if (m_config.eFault == SimFault::LineLostClose || m_config.eFault == SimFault::LineLostKillPeer) {
+        plan.eFault = m_config.eFault == SimFault::LineLostClose ? SimLineFault::DropLine : SimLineFault::KillPeer;
+    }
+    plan.qwFaultAfter = m_config.dwLineLostAfter ? m_config.dwLineLostAfter : std::max<uint32_t>(dwSize / 2, 1);
+    plan.onBytesFromPc = [this](std::span<const uint8_t> abBytes) { NoteReceived(abBytes); };
+    plan.dropLine = [this] { m_line.Drop(); };
+    plan.pStop = &m_bStop;
+    return plan;
+}
+
+void CSimSession::RunImageStep() {
+    SimDataStep step;
+    step.bService = SIM_SVC_UPGRADE;
+    SimTransferPlan plan = MakePlan(kSimMaxImageSize);
+    plan.bAnySize = true;
+    if (m_config.dwLineLostAfter == 0) {
+        plan.qwFaultAfter = 1;
+    }
+    SimTransferOutcome outcome = m_line.DataPath().ReceiveBlock(m_stream, plan);
+    if (outcome.bCompleted) {
+        m_abImage = outcome.abBlock;
+    }
+    step.block.dwSize = static_cast<uint32_t>(outcome.abBlock.size());
+    step.bCompleted = outcome.bCompleted;
+    step.qwBytesFromPc = outcome.qwBytesFromPc;
+    step.qwBytesToPc = outcome.qwBytesToPc;
+    step.strOutcome = outcome.strOutcome;
+    Record([&](SimSessionRecord& record) {
+        record.dataSteps.push_back(step);
+        if (step.bCompleted) {
+            record.abUpgradeImage = m_abImage;
+        }
+    });
+    m_reader.Append(outcome.abLeftover);
+    if (m_bStop.load()) {
+        m_eEnd = SimSessionEnd::Stopped;
+    } else if (outcome.bLineDown) {
+        m_eEnd = m_stream.IsOpen() ? SimSessionEnd::LineClosedByPc : SimSessionEnd::LineDropped;
+    }
+}
+
+void CSimSession::HandleChecksumInf(const SimFrame& frame) {
+    SimChecksumCheck check;
+    check.bId = frame.abData.empty() ? 0 : frame.abData[0];
+    check.wSumAsked = frame.abData.size() < 3 ? 0 : static_cast<uint16_t>(frame.abData[1] << 8 | frame.abData[2]);
+    const bool bBoot = check.bId == SIM_CHECKSUM_ID_BOOT;
+    bool bRunImage = false;
+    if (m_bUpgradeStarted && bBoot && m_config.eFault != SimFault::NoBootAnswer) {
+        check.bAnswered = true;
+        check.bAck = m_config.eFault != SimFault::BootNack;
+        bRunImage = check.bAck;
+    } else if (m_bUpgradeStarted && check.bId == SIM_CHECKSUM_ID_IMAGE) {
+        // The sum of every byte the system took, wrapping at 65536.
+        uint16_t wSum = 0;
+        for (const uint8_t byte : m_abImage) {
+            wSum = static_cast<uint16_t>(wSum + byte);
+        }
+        check.wSumHeld = wSum;
+        check.bAnswered = true;
+        check.bAck = !m_abImage.empty() && wSum == check.wSumAsked && m_config.eFault != SimFault::AlwaysNack;
+        m_bImageVerified = check.bAck;
+    }
+    Record([&](SimSessionRecord& record) { record.checksumChecks.push_back(check); });
+    if (check.bAnswered) {
+        const uint8_t abData[] = {check.bId};
+        SendFrame(BuildSimFrame(SIM_SVC_UPGRADE, check.bAck ? SIM_CHECKSUM_ACK : SIM_CHECKSUM_NACK, abData));
+    }
+    if (bRunImage) {
+        RunImageStep();
+    }
+}
+
+void CSimSession::HandleRestartReq() {
+    Record([](SimSessionRecord& record) { ++record.nRestartRequests; });
+    if (!m_bUpgradeStarted) {
+        return;
+    }
+    m_bImageVerified = false;
+    m_abImage.clear();
+    const uint8_t abData[] = {SIM_RESTART_DATA_UPGRADE};
+    SendFrame(BuildSimFrame(SIM_SVC_UPGRADE, SIM_RESTART_ACK, abData));
+    RunImageStep();
+}
+
+void CSimSession::HandleFlashUpReq() {
+    Record([](SimSessionRecord& record) { ++record.nFlashUpRequests; });
+    if (!m_bImageVerified || m_config.eFault == SimFault::NoFlashUpAck) {
+        return;
+    }
+    SendFrame(BuildSimFrame(SIM_SVC_UPGRADE, SIM_FLASH_UP_ACK));
+    Record([](SimSessionRecord& record) { record.bFlashUpAcked = true; });
 }
 
 void CSimSession::HandleServiceEndInf(const SimFrame& frame) {

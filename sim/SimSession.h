@@ -2,7 +2,10 @@
 //   text phase (serial line only): Enter gets the "PASSWORD: " prompt, the access word and CR get
 //     NEGO_START; a wrong word sends the system back to waiting for Enter;
 //   packet phase: PASSWORD_REQ, SERVICE_REQ, VERSION_REQ, DATABASE_INF and START_REQ are answered,
-//     each START_ACK is followed by the data step, SERVICE_END_INF ends the job.
+//     each START_ACK is followed by the data step, SERVICE_END_INF ends the job;
+//   the upgrade service (0x11): START_REQ, the boot-ROM CHECKSUM_INF (after whose ACK the image
+//     comes), the image CHECKSUM_INF (ACK when the sum of the image received is the one asked),
+//     RESTART_REQ (the image comes again) and FLASH_UP_REQ.
 // The system answers a request only in order: nothing is served before the password is confirmed,
 // no block before a service is granted, no data step without a confirmed block. Every step is
 // recorded (SimRecord.h); the scripted fault of the run changes what is answered.
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "sim/SimConfig.h"
+#include "sim/SimDataPath.h"
 #include "sim/SimProtocol.h"
 #include "sim/SimRecord.h"
 
@@ -47,6 +51,13 @@ private:
     void HandleStartReq(const SimFrame& frame);
     void HandleServiceEndInf(const SimFrame& frame);
     void RunDataStep(uint8_t bService, SimBlock block);
+    void HandleChecksumInf(const SimFrame& frame);
+    void HandleRestartReq();
+    void HandleFlashUpReq();
+    // Takes a software image by the line's data path.
+    void RunImageStep();
+    // The plan of a data step of bMaxSize bytes, with the run's line faults.
+    SimTransferPlan MakePlan(uint32_t dwSize);
 
     // The job has reached eStep: true when the system is silent from here on. Silence, once its step
     // is reached, lasts for the rest of the job.
@@ -77,4 +88,7 @@ private:
     bool m_bPasswordOk = false;
     std::optional<uint8_t> m_bService;
     std::optional<SimBlock> m_pendingBlock;
+    bool m_bUpgradeStarted = false;
+    bool m_bImageVerified = false;
+    std::vector<uint8_t> m_abImage;  // the last image taken whole
 };

@@ -27,9 +27,10 @@ uint64_t FaultPoint(SimFault eFault, const SimTransferPlan& plan) {
         return std::max<uint64_t>(plan.qwFaultAfter, 1);
     }
     if (eFault == SimFault::DataClosedEarly) {
-        return std::max<uint32_t>(plan.dwBlockSize / 2, 1);
+        // An image's size is not known ahead: the plan says where half-way is.
+        return plan.bAnySize ? std::max<uint64_t>(plan.qwFaultAfter, 1) : std::max<uint32_t>(plan.dwBlockSize / 2, 1);
     }
-    if (eFault == SimFault::DataClosedAfterLast) {
+    if (eFault == SimFault::DataClosedAfterLast && !plan.bAnySize) {
         return plan.dwBlockSize;
     }
     return 0;
@@ -159,7 +160,8 @@ SimTransferOutcome CSimTcpDataPath::ReceiveBlock(CSimStream& link, const SimTran
     }
     ::close(fd);
     const bool bFaultBroke = bStruck && m_config.eFault != SimFault::DataClosedAfterLast;
-    outcome.bCompleted = !bFaultBroke && outcome.abBlock.size() == plan.dwBlockSize;
+    outcome.bCompleted = !bFaultBroke && (plan.bAnySize ? !outcome.abBlock.empty() && !bStruck
+                                                        : outcome.abBlock.size() == plan.dwBlockSize);
     if (!outcome.bCompleted) {
         outcome.abBlock.clear();
     }

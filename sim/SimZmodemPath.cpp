@@ -134,7 +134,9 @@ SimTransferOutcome CSimZmodemPath::ReceiveBlock(CSimStream& link, const SimTrans
     std::vector<uint8_t> abBytes(static_cast<size_t>(plan.dwBlockSize) + 1);
     stream.read(reinterpret_cast<char*>(abBytes.data()), static_cast<std::streamsize>(abBytes.size()));
     abBytes.resize(static_cast<size_t>(stream.gcount()));
-    if (abBytes.size() != plan.dwBlockSize) {
+    const bool bFits = plan.bAnySize ? !abBytes.empty() && abBytes.size() <= plan.dwBlockSize
+                                     : abBytes.size() == plan.dwBlockSize;
+    if (!bFits) {
         outcome.strOutcome = "received " + std::to_string(abBytes.size()) + (abBytes.size() > plan.dwBlockSize ? " or more" : "") +
                              " bytes, not the block's " + std::to_string(plan.dwBlockSize);
         return outcome;

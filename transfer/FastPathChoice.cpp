@@ -3,16 +3,13 @@
 #include "links/Numbering.h"
 #include "transfer/TransferLinkFactory.h"
 
-bool IsFastPathTaken(uint16_t wLinkCode, int nSystemType, const std::string& strVersion) {
+bool IsFastPathTaken(uint16_t wLinkCode, std::optional<Model> model, const std::string& strVersion) {
     const uint16_t wKind = LinkKindOf(wLinkCode);
-    if (wKind != LINK_LAN && wKind != LINK_USB) {
+    if ((wKind != LINK_LAN && wKind != LINK_USB) || !model) {
         return false;
     }
-    if (nSystemType >= SYS_TKX70 && nSystemType <= SYS_OPALKORUIP) {
+    if (*model != Model::TKX900 && *model != Model::TKX900Exp && *model != Model::TKX500) {
         return true;
-    }
-    if (nSystemType < SYS_TKX900 || nSystemType > SYS_TKX500) {
-        return false;
     }
     const char cMark = strVersion.size() > 6 ? strVersion[6] : '\0';
     return cMark != '1' && cMark != '2' && cMark != 'A' && cMark != 'B';

@@ -6,17 +6,19 @@
 
 #include "links/Frames.h"
 #include "links/JobState.h"
+#include "transfer/SenderPacing.h"
 #include "transfer/TcpFastPath.h"
 #include "transfer/ZmodemSession.h"
 
 namespace {
 
-// A timed byte read on LAN: a first try and four more, 5 ms apart, each a receive request that
-// polls 21 times 50 ms before it gives up.
-constexpr int kByteReadTries = 5;
+// A timed byte read on LAN: a first try and as many more as the tool's sender polls (4, the
+// upgrade tool 100), 5 ms apart, each a receive request that polls 21 times 50 ms before it gives up.
 constexpr Milliseconds kByteReadTryPause{5};
-constexpr Milliseconds kByteReadTimeout =
-    kByteReadTries * kTcpReceivePollInterval * (kTcpReceivePollLimit + 1) + (kByteReadTries - 1) * kByteReadTryPause;
+Milliseconds ByteReadTimeout() {
+    const int nTries = GetSenderTraits().nLanByteReadPolls + 1;
+    return nTries * kTcpReceivePollInterval * (kTcpReceivePollLimit + 1) + (nTries - 1) * kByteReadTryPause;
+}
 
 constexpr Milliseconds kSendDoneWait{10000};
 
@@ -114,7 +116,7 @@ int CLanTransferLink::DropInput() {
 
 void CLanTransferLink::DropOutput() { g_abSendBuffer.Clear(); }
 
-int CLanTransferLink::ByteReadPolls() const { return static_cast<int>(kByteReadTimeout / kBytePollInterval); }
+int CLanTransferLink::ByteReadPolls() const { return static_cast<int>(ByteReadTimeout() / kBytePollInterval); }
 
 void CLanTransferLink::BeforeDataSubPacket() {
     // Looked at in short slices, so that a cancel of the transfer ends the wait at once.

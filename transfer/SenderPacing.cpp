@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "links/Numbering.h"
+#include "platform/ToolTraits.h"
 #include "transfer/TransferLinkFactory.h"
 
 namespace {
@@ -10,7 +11,8 @@ namespace {
 constexpr PacingCell Fixed(int nDelay, int nQ, bool bTrace = false) { return {nDelay, nQ, false, bTrace}; }
 constexpr PacingCell ByBaud() { return {0, 0, true, true}; }
 
-std::atomic<const ZmodemSenderTraits*> g_pSenderTraits{&kDbToolSenderTraits};
+// nullptr: the running tool's.
+std::atomic<const ZmodemSenderTraits*> g_pSenderTraits{nullptr};
 
 int ColumnOf(uint16_t wLinkCode) {
     switch (LinkKindOf(wLinkCode)) {
@@ -41,7 +43,6 @@ int Bound(int nValue, int nLower, int nUpper) {
 }  // namespace
 
 const ZmodemSenderTraits kDbToolSenderTraits = {
-    {SYS_TKX900, SYS_TKX900EXP},
     {
         // serial, LAN, modem, USB, any other link
         {Fixed(0, 25), Fixed(1, 100), Fixed(10, 4), Fixed(0, 100), Fixed(0, 100)},
@@ -60,16 +61,48 @@ const ZmodemSenderTraits kDbToolSenderTraits = {
     },
     {4, 50},
     -13,
+    false,
+    "DB Uploading through ",
+    4,
 };
 
-const ZmodemSenderTraits& GetSenderTraits() { return *g_pSenderTraits.load(); }
+const ZmodemSenderTraits kUpgradeSenderTraits = {
+    {
+        // serial, LAN, modem, USB, any other link
+        {Fixed(1, 25), Fixed(1, 100), Fixed(10, 4), Fixed(1, 100), Fixed(1, 100)},
+        {Fixed(1, 25), Fixed(40, 10000, true), Fixed(10, 4), Fixed(1, 100), Fixed(1, 100)},
+        {ByBaud(), Fixed(60, 100000, true), Fixed(10, 70), Fixed(40, 100, true), Fixed(1, 100)},
+    },
+    {
+        {0, 1600, 32},  // 1200
+        {0, 800, 64},   // 2400
+        {0, 400, 128},  // 4800
+        {0, 400, 128},  // 9600
+        {0, 200, 128},  // 19200
+        {40, 100, 256}, // 38400
+        {30, 200, 256}, // 57600
+        {0, 400, 128},  // any other index
+    },
+    {4, 70},
+    -4,
+    true,
+    "Sending through ",
+    100,
+};
+
+const ZmodemSenderTraits& GetSenderTraits() {
+    if (const ZmodemSenderTraits* pSet = g_pSenderTraits.load()) {
+        return *pSet;
+    }
+    return &GetToolTraits() == &kUpgradeToolTraits ? kUpgradeSenderTraits : kDbToolSenderTraits;
+}
 
 void SetSenderTraits(const ZmodemSenderTraits& traits) { g_pSenderTraits.store(&traits); }
 
-SenderPacing ChooseSenderPacing(const ZmodemSenderTraits& traits, int nSystemType, uint16_t wLinkCode,
+SenderPacing ChooseSenderPacing(const ZmodemSenderTraits& traits, std::optional<Model> model, uint16_t wLinkCode,
                                 int nProfileBaudIndex, int nBaudRate) {
-    const bool bFirst = nSystemType == traits.anFastModels[0];
-    const bool bFastModel = bFirst || nSystemType == traits.anFastModels[1];
+    const bool bFirst = model == Model::TKX900;
+    const bool bFastModel = bFirst || model == Model::TKX900Exp;
     const int nRow = bFirst ? kPaceFirstModel : bFastModel ? kPaceSecondModel : kPaceOtherModel;
     const int nColumn = ColumnOf(wLinkCode);
     const BaudPacingRow& baudRow =

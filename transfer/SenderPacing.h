@@ -3,11 +3,14 @@
 // the sub-packet length, chosen from model, link and baud rate; on the modem link (and on LAN for
 // two models) D and Q adapt to the receiver's answers within bounds.
 //
-// The two tools differ only in their tables and in the result of a give-up; each has a
-// ZmodemSenderTraits value, and the sender takes the running tool's.
+// The two tools differ in their tables, in the result of a give-up, in how much of the file goes and
+// in a few texts; each has a ZmodemSenderTraits value, and the sender takes the running tool's.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "links/Model.h"
 
 struct PacingCell {
     int nPacketDelay;          // D, ms
@@ -24,22 +27,28 @@ struct BaudPacingRow {
 
 // Columns of the link tables.
 enum : int { kPaceSerial = 0, kPaceLan = 1, kPaceModem = 2, kPaceUsb = 3, kPaceOtherLink = 4, kPaceLinks = 5 };
-// Rows: the tool's two "fast" models, then every other System Type.
+// Rows: the two "fast" models (TKX-900, TKX-900 Exp), then every other model.
 enum : int { kPaceFirstModel = 0, kPaceSecondModel = 1, kPaceOtherModel = 2, kPaceModels = 3 };
 inline constexpr int kBaudPacingRows = 8;  // indexes 0 to 6, then "any other index"
 
 struct ZmodemSenderTraits {
-    int anFastModels[2];  // the System Types of the first two rows; LAN adapts for them
     PacingCell aCells[kPaceModels][kPaceLinks];
     BaudPacingRow aBaudRows[kBaudPacingRows];
     int anModemCeiling[2];  // upper bound of Q on the modem link: fast models, others
     int nGiveUpResult;      // ZABORT, retries or time-outs used up after the ZRINIT
+    // The whole file from its first byte, ending at the first short read (ZCRCE, then ZEOF);
+    // otherwise the job's block (m_dwDBSize bytes from g_dwDBFileOffset).
+    bool bWholeFile;
+    const char* szProtocolPrefix;  // "DB Uploading through " + "LAN", ...
+    int nLanByteReadPolls;         // 5 ms polls of a timed byte read on LAN (700 on other links)
 };
 
-// The database tool's sender.
+// The database tool's sender and the upgrade tool's.
 extern const ZmodemSenderTraits kDbToolSenderTraits;
+extern const ZmodemSenderTraits kUpgradeSenderTraits;
 
-// The running tool's sender traits (the database tool's unless the program set others).
+// The running tool's sender traits: unless the program set others, those of the tool its
+// ToolTraits name (the upgrade tool's for kUpgradeToolTraits, else the database tool's).
 const ZmodemSenderTraits& GetSenderTraits();
 void SetSenderTraits(const ZmodemSenderTraits& traits);
 
@@ -54,9 +63,9 @@ struct SenderPacing {
     bool bTraceChoice = false;
 };
 
-// The choice at the start of a transfer. nSystemType is the profile's; nProfileBaudIndex the
-// profile's "COMConfiguration"/"BaudRate"; nBaudRate the rate at g_nBaudIndex.
-SenderPacing ChooseSenderPacing(const ZmodemSenderTraits& traits, int nSystemType, uint16_t wLinkCode,
+// The choice at the start of a transfer. model is the profile's; nProfileBaudIndex the profile's
+// "COMConfiguration"/"BaudRate"; nBaudRate the rate at g_nBaudIndex.
+SenderPacing ChooseSenderPacing(const ZmodemSenderTraits& traits, std::optional<Model> model, uint16_t wLinkCode,
                                 int nProfileBaudIndex, int nBaudRate);
 
 // A ZRPOS, or the first time-out of a wait after ZCRCQ; and a ZACK. Each returns true when the

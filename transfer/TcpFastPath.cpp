@@ -121,8 +121,9 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
         return nResult;
     };
 
-    const uint32_t dwStart = g_dwDBFileOffset.load();
-    const uint32_t dwRange = m_dwDBSize.load();
+    // The sender's block: the job's block, or the whole image from its first byte.
+    const uint32_t dwStart = session.BlockOffset();
+    const uint32_t dwRange = session.BlockSize();
     session.SetProgressRange(dwRange);
     session.MarkDataStart();
     session.ShowStatus("  Send File Data - TCP");
@@ -158,6 +159,7 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
         zs.lTxFileOffset += static_cast<uint32_t>(nRead);
         zs.dwBytes += static_cast<uint32_t>(nRead);
         zs.dwTotalBytes += static_cast<uint32_t>(nRead);
+        g_dwCurrentBytes.store(zs.lTxFileOffset);
         session.ShowTried(dwSendTotal);
         session.ShowCps();
         session.ShowEstimatedTime();
@@ -176,9 +178,19 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
         return Finish(-1);
     }
 
+    // A system that dropped the connection before the end resets it when the last bytes reach it;
+    // one that took everything closes it, or keeps it open, within the pause after the send.
+    const Clock::TimePoint tPauseEnd = ClockNow() + kPauseAfter;
+    if (!data.EndSendingCleanly(tPauseEnd)) {
+        LogStop(Stop::DataDown);
+        return Finish(-1);
+    }
     MonitorPrintf("TCP_FASTDataSend : total send : %u bytes", dwSendTotal);
     Finish(0);
-    session.PauseUnlessCancelled(kPauseAfter);
+    const Clock::TimePoint tNow = ClockNow();
+    if (tNow < tPauseEnd) {
+        session.PauseUnlessCancelled(std::chrono::duration_cast<Milliseconds>(tPauseEnd - tNow));
+    }
     return 0;
 }
 

@@ -576,19 +576,20 @@ int CZmodemSession::SendDataSubPacket(int nEnd) {
     const uint32_t dwPosition = m_zs.lTxFileOffset;
     const uint64_t dwFilePosition = static_cast<uint64_t>(m_dwBlockOffset) + dwPosition;
     const uint32_t dwLeft = dwPosition < m_dwBlockSize ? m_dwBlockSize - dwPosition : 0;
-    const int nToRead = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(nWanted), dwLeft));
+    const int nToRead =
+        m_bEndAtShortRead ? nWanted : static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(nWanted), dwLeft));
     const int nRead = nToRead > 0 ? g_hDBFile.ReadAt(dwFilePosition, abPiece, nToRead) : 0;
 
     WriteTraceLine(PieceTraceLine(dwFilePosition, abPiece, nRead));
     ++m_zs.nSubPacket;
 
-    if (nRead < nToRead) {
+    if (nRead < 0 || (!m_bEndAtShortRead && nRead < nToRead)) {
         // The file ended (or failed) inside the block: nothing of this piece goes out.
         WriteTraceLinef("File read failed at 0x%08X (%d of %d bytes)", static_cast<unsigned>(dwFilePosition),
                         std::max(nRead, 0), nToRead);
         return kReadFailed;
     }
-    const bool bLast = static_cast<uint32_t>(nRead) >= dwLeft;
+    const bool bLast = m_bEndAtShortRead ? nRead < nToRead : static_cast<uint32_t>(nRead) >= dwLeft;
     m_zs.lTxFileOffset += static_cast<uint32_t>(nRead);
     m_zs.dwBytes += static_cast<uint32_t>(nRead);
     m_zs.dwTotalBytes += static_cast<uint32_t>(nRead);

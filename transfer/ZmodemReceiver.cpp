@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "links/JobState.h"
+#include "links/Model.h"
 #include "links/Numbering.h"
 #include "links/StatusLog.h"
 #include "platform/Format.h"
@@ -147,7 +148,7 @@ bool CZmodemReceiver::Start() {
     if (!g_hDBFile.IsOpen()) {
         g_hDBFile.Open(m_zs.szFileName, CDbFile::Mode::Write);
     }
-    if (IsFastPathTaken(m_s.LinkCode(), ReadProfileInt(kProfSystemType), g_strVersion.Get())) {
+    if (IsFastPathTaken(m_s.LinkCode(), ProfileModel(), g_strVersion.Get())) {
         m_s.SetResult(m_s.Link().FastDataReceive(m_s) == 0 ? 0 : -3);
         return false;
     }

@@ -1,8 +1,13 @@
 #include "transfer/ZmodemSender.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "links/JobState.h"
+#include "links/Model.h"
 #include "links/Numbering.h"
 #include "links/StatusLog.h"
 #include "platform/ProfileKeys.h"
@@ -28,21 +33,28 @@ constexpr int kMaxRetries = 10;
 constexpr int kMaxZcrcqTimeouts = 10;
 constexpr Milliseconds kResendPause{10};
 
-const char* ProtocolLineOf(uint16_t wLinkCode) {
+const char* LinkNameOf(uint16_t wLinkCode) {
     switch (LinkKindOf(wLinkCode)) {
         case LINK_SERIAL:
-            return "DB Uploading through SERIAL Port";
+            return "SERIAL Port";
         case LINK_ISDN:
-            return "DB Uploading through ISDN";
+            return "ISDN";
         case LINK_LAN:
-            return "DB Uploading through LAN";
+            return "LAN";
         case LINK_USB:
-            return "DB Uploading through USB";
+            return "USB";
         case LINK_MODEM:
-            return "DB Uploading through MODEM";
+            return "MODEM";
         default:
             return nullptr;
     }
+}
+
+// The length of the file at strPath; 0 when it cannot be told.
+uint32_t FileLengthOf(const std::string& strPath) {
+    std::error_code error;
+    const uintmax_t nLength = std::filesystem::file_size(strPath, error);
+    return error || nLength > UINT32_MAX ? 0 : static_cast<uint32_t>(nLength);
 }
 
 class CZmodemSender {
@@ -119,12 +131,17 @@ private:
 };
 
 bool CZmodemSender::Start() {
-    if (const char* szProtocol = ProtocolLineOf(m_s.LinkCode())) {
-        m_s.ShowText(TransferField::Protocol, szProtocol);
+    if (m_traits.bWholeFile) {
+        MonitorPrint("START OF ZMODEM SENDING");
     }
-    const int nSystemType = ReadProfileInt(kProfSystemType);
-    const uint32_t dwBlockSize = m_dwDBSize.load();
-    m_s.SetBlock(g_dwDBFileOffset.load(), dwBlockSize);
+    if (const char* szLink = LinkNameOf(m_s.LinkCode())) {
+        m_s.ShowText(TransferField::Protocol, std::string(m_traits.szProtocolPrefix) + szLink);
+    }
+    const std::optional<Model> model = ProfileModel();
+    // The whole image goes from its first byte, or the job's block.
+    const uint32_t dwBlockSize = m_traits.bWholeFile ? FileLengthOf(m_s.Path()) : m_dwDBSize.load();
+    m_s.SetBlock(m_traits.bWholeFile ? 0 : g_dwDBFileOffset.load(), dwBlockSize);
+    m_s.SetEndAtShortRead(m_traits.bWholeFile);
 
     m_zs = ZmodemState();
     m_zs.bWantCrc32 = true;
@@ -141,7 +158,7 @@ bool CZmodemSender::Start() {
     // The pacing is chosen once the state is fresh, so the sub-packet length it sets stays.
     const int nBaudIndex = g_nBaudIndex.load();
     const int nBaudRate = nBaudIndex >= 0 && nBaudIndex < kBaudRateCount ? g_anBaudRate[nBaudIndex] : 0;
-    m_pacing = ChooseSenderPacing(m_traits, nSystemType, m_s.LinkCode(), ReadProfileInt(kProfBaudRate), nBaudRate);
+    m_pacing = ChooseSenderPacing(m_traits, model, m_s.LinkCode(), ReadProfileInt(kProfBaudRate), nBaudRate);
     m_zs.nSubPacketLength = m_pacing.nSubPacketLength;
     if (m_pacing.bTraceChoice) {
         TracePacing();
@@ -154,12 +171,13 @@ bool CZmodemSender::Start() {
     m_s.ShowFileName(m_s.Path());
     m_s.ShowFileSize(dwBlockSize);
     m_s.SetProgressRange(dwBlockSize);
-    if (!g_hDBFile.IsOpen()) {
+    // An image that cannot be opened, or holds nothing, is not sent.
+    if (!g_hDBFile.IsOpen() || (m_traits.bWholeFile && dwBlockSize == 0)) {
         m_s.ShowStatus("  Cannot open the file...");
         return false;
     }
 
-    if (IsFastPathTaken(m_s.LinkCode(), nSystemType, g_strVersion.Get())) {
+    if (IsFastPathTaken(m_s.LinkCode(), model, g_strVersion.Get())) {
         m_s.SetResult(m_s.Link().FastDataSend(m_s) == 0 ? 0 : -3);
         return false;
     }

@@ -47,6 +47,9 @@ public:
     void SetBlock(uint32_t dwOffset, uint32_t dwSize);
     uint32_t BlockOffset() const { return m_dwBlockOffset; }
     uint32_t BlockSize() const { return m_dwBlockSize; }
+    // The sender's last piece is the first short read of the file (a whole image), not the piece
+    // that reaches the block's size.
+    void SetEndAtShortRead(bool bEndAtShortRead) { m_bEndAtShortRead = bEndAtShortRead; }
     // Notes the start of the data phase (base of the CPS and estimated-time figures).
     void MarkDataStart();
     void MarkEnd();
@@ -152,6 +155,7 @@ private:
     std::atomic<int> m_nResult{-4};
     uint32_t m_dwBlockOffset = 0;
     uint32_t m_dwBlockSize = 0;
+    bool m_bEndAtShortRead = false;
     std::time_t m_tStart = 0;
     std::time_t m_tEnd = 0;
     Clock::TimePoint m_tDataStart{};

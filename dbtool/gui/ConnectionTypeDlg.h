@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "dbtool/gui/WizardDialog.h"
 #include "dbtool/logic/ConnectionType.h"
+#include "ui/gui/WizardDialog.h"
 
 class wxRadioButton;
 

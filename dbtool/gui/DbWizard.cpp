@@ -1,12 +1,16 @@
 #include "dbtool/gui/DbWizard.h"
 
-#include "dbtool/gui/AgainDlg.h"
 #include "dbtool/gui/ConnectionTypeDlg.h"
-#include "dbtool/gui/ProgressInfoDlg.h"
 #include "dbtool/gui/SystemSelectionDlg.h"
 #include "dbtool/gui/UserInfoDlg.h"
-#include "dbtool/logic/SessionResult.h"
 #include "transfer/ui/MessageBox.h"
+#include "ui/gui/AgainDlg.h"
+#include "ui/gui/ProgressInfoDlg.h"
+#include "ui/logic/SessionResult.h"
+
+void ShowDbSessionEnd(wxWindow& parent, bool bSuccess) {
+    ShowMessageBox(bSuccess ? kSuccessText : kFailureText, MB_OK, &parent);
+}
 
 CDbWizard::CDbWizard(CWxFrontEnd& frontEnd, SessionProc linkSessions)
     : m_frontEnd(frontEnd), m_linkSessions(std::move(linkSessions)) {}
@@ -32,19 +36,19 @@ void CDbWizard::RunUserInfo() {
 }
 
 void CDbWizard::RunProgress() {
-    CProgressInfoDlg dialog(m_progress, m_frontEnd, m_linkSessions);
+    CProgressInfoDlg dialog(m_progress, m_frontEnd, m_linkSessions, ShowDbSessionEnd);
     m_pProgressDlg = &dialog;
     dialog.RunModeless();
     m_pProgressDlg = nullptr;
 }
 
 void CDbWizard::ShowSessionResult() {
-    const SessionResultPlan plan = BeginSessionResult();
+    const SessionResultPlan plan = BeginSessionResult(kDbFrontEnd);
     if (plan.strMessage) {
         ShowMessageBox(*plan.strMessage, MB_OK | MB_ICONHAND);
     }
     if (plan.bAskAgain) {
-        CAgainDlg dialog;
+        CAgainDlg dialog(kDbFrontEnd);
         dialog.ShowModal();
     }
 }

@@ -3,14 +3,19 @@
 #pragma once
 
 #include "dbtool/logic/ConnectionType.h"
-#include "dbtool/logic/ProgressInfo.h"
-#include "dbtool/logic/SessionStart.h"
+#include "dbtool/logic/DbFrontEnd.h"
 #include "dbtool/logic/SystemSelection.h"
 #include "dbtool/logic/UserInfo.h"
-#include "dbtool/logic/WizardLoop.h"
+#include "ui/logic/ProgressInfo.h"
+#include "ui/logic/SessionStart.h"
+#include "ui/logic/WizardLoop.h"
 
 class CProgressInfoDlg;
 class CWxFrontEnd;
+class wxWindow;
+
+// The end of a job in the progress dialog: "Success to up/download DB !" or the failure text.
+void ShowDbSessionEnd(wxWindow& parent, bool bSuccess);
 
 class CDbWizard final : public CWizardSteps {
 public:
@@ -37,6 +42,6 @@ private:
     CSystemSelectionModel m_systemSelection;
     CConnectionTypeModel m_connectionType;
     CUserInfoModel m_userInfo;
-    CProgressInfoModel m_progress;
+    CProgressInfoModel m_progress{kDbFrontEnd};
     CProgressInfoDlg* m_pProgressDlg = nullptr;
 };

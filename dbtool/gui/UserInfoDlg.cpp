@@ -2,12 +2,9 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/choice.h>
-#include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -50,27 +47,8 @@ void CUserInfoDlg::CreateControls() {
     pForm->Add(m_pFileName, 1, wxEXPAND);
     pForm->Add(new wxButton(this, IDC_USERINFO_BROWSE, kBrowseButtonLabel));
 
-    auto* pRemote = new wxStaticBoxSizer(wxVERTICAL, this, kRemoteSiteGroupLabel);
-    wxWindow* pBox = pRemote->GetStaticBox();
-    auto* pRemoteForm = new wxFlexGridSizer(2, kGap, kGap);
-    pRemoteForm->AddGrowableCol(1);
-    m_pDestinationLabel = new wxStaticText(pBox, IDC_USERINFO_DESTINATION_LABEL, "", wxDefaultPosition,
-                                           wxSize(120, -1), wxST_NO_AUTORESIZE);
-    pRemoteForm->Add(m_pDestinationLabel, 0, wxALIGN_CENTER_VERTICAL);
-    m_pDestination = new wxComboBox(pBox, IDC_USERINFO_DESTINATION, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                    wxCB_DROPDOWN);
-    pRemoteForm->Add(m_pDestination, 1, wxEXPAND);
-    pRemoteForm->Add(new wxStaticText(pBox, wxID_ANY, kSerialPortLabel), 0, wxALIGN_CENTER_VERTICAL);
-    m_pPort = new wxChoice(pBox, IDC_USERINFO_PORT);
-    for (const char* szPort : kPortItems) {
-        m_pPort->Append(szPort);
-    }
-    pRemoteForm->Add(m_pPort, 1, wxEXPAND);
-    pRemoteForm->Add(new wxStaticText(pBox, wxID_ANY, kBaudRateLabel), 0, wxALIGN_CENTER_VERTICAL);
-    m_pBaud = new wxChoice(pBox, IDC_USERINFO_BAUD);
-    pRemoteForm->Add(m_pBaud, 1, wxEXPAND);
-    pRemote->Add(pRemoteForm, 1, wxALL | wxEXPAND, kGap);
-    pRemote->Add(new wxButton(pBox, IDC_USERINFO_SETTINGS, kSettingsButtonLabel), 0, wxALL | wxALIGN_RIGHT, kGap);
+    wxSizer* pRemote = m_remoteSite.Create(this, {IDC_USERINFO_DESTINATION_LABEL, IDC_USERINFO_DESTINATION,
+                                                  IDC_USERINFO_PORT, IDC_USERINFO_BAUD, IDC_USERINFO_SETTINGS});
 
     auto* pPassword = new wxBoxSizer(wxHORIZONTAL);
     pPassword->Add(new wxStaticText(this, wxID_ANY, kAdminPasswordLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
@@ -100,36 +78,13 @@ void CUserInfoDlg::MoveToControls() {
     m_pSystemName->ChangeValue(ToWx(m_model.m_strSystemName));
     m_pFileLabel->SetLabelText(ToWx(m_model.m_strFileLabel));
     m_pFileName->ChangeValue(ToWx(m_model.m_strFileName));
-    m_pDestinationLabel->SetLabelText(ToWx(m_model.m_strDestinationLabel));
     m_pAdminPassword->ChangeValue("");
-
-    m_pDestination->Clear();
-    for (const std::string& strItem : m_model.m_astrHistoryItems) {
-        m_pDestination->Append(ToWx(strItem));
-    }
-    if (m_model.m_nHistorySelection >= 0) {
-        m_pDestination->SetSelection(m_model.m_nHistorySelection);
-    } else {
-        m_pDestination->ChangeValue(ToWx(m_model.m_strDestination));
-    }
-
-    if (m_model.m_nPortIndex >= 0 && m_model.m_nPortIndex < static_cast<int>(m_pPort->GetCount())) {
-        m_pPort->SetSelection(m_model.m_nPortIndex);
-    }
-    m_pBaud->Clear();
-    for (const std::string& strItem : m_model.m_astrBaudItems) {
-        m_pBaud->Append(ToWx(strItem));
-    }
-    m_pBaud->SetSelection(m_model.m_nBaudSelection);
+    m_remoteSite.Show({m_model.m_strDestinationLabel, m_model.m_astrHistoryItems, m_model.m_nHistorySelection,
+                       m_model.m_strDestination, m_model.m_nPortIndex, m_model.m_astrBaudItems,
+                       m_model.m_nBaudSelection, m_model.m_enables});
     m_pResetCheck->SetValue(m_model.m_bResetChecked);
-
-    const UserInfoEnables& enables = m_model.m_enables;
-    m_pDestination->Enable(enables.bDestination);
-    m_pPort->Enable(enables.bPort);
-    m_pBaud->Enable(enables.bBaud);
-    FindWindow(IDC_USERINFO_SETTINGS)->Enable(enables.bSettings);
-    FindWindow(IDC_USERINFO_TEST_METHOD)->Enable(enables.bTestMethod);
-    m_pResetCheck->Enable(enables.bResetCheck);
+    FindWindow(IDC_USERINFO_TEST_METHOD)->Enable(m_model.m_enables.bTestMethod);
+    m_pResetCheck->Enable(m_model.m_enables.bResetCheck);
 }
 
 UserInfoEntries CUserInfoDlg::TakeEntries() const {
@@ -137,9 +92,9 @@ UserInfoEntries CUserInfoDlg::TakeEntries() const {
     entries.strFileName = FromWx(m_pFileName->GetValue());
     entries.strSystemName = FromWx(m_pSystemName->GetValue());
     entries.strAdminPassword = FromWx(m_pAdminPassword->GetValue());
-    entries.strDestination = FromWx(m_pDestination->GetValue());
-    entries.nPortIndex = m_pPort->GetSelection();
-    entries.nBaudIndex = m_pBaud->GetSelection();
+    entries.strDestination = m_remoteSite.Destination();
+    entries.nPortIndex = m_remoteSite.PortIndex();
+    entries.nBaudIndex = m_remoteSite.BaudIndex();
     entries.bResetChecked = m_pResetCheck->GetValue();
     return entries;
 }

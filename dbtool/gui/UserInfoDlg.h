@@ -1,12 +1,11 @@
 // Wizard step 2: the User Information dialog, bound to CUserInfoModel.
 #pragma once
 
-#include "dbtool/gui/WizardDialog.h"
 #include "dbtool/logic/UserInfo.h"
+#include "ui/gui/RemoteSiteBox.h"
+#include "ui/gui/WizardDialog.h"
 
 class wxCheckBox;
-class wxChoice;
-class wxComboBox;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -42,10 +41,7 @@ private:
     wxTextCtrl* m_pSystemName = nullptr;
     wxStaticText* m_pFileLabel = nullptr;
     wxTextCtrl* m_pFileName = nullptr;
-    wxStaticText* m_pDestinationLabel = nullptr;
-    wxComboBox* m_pDestination = nullptr;
-    wxChoice* m_pPort = nullptr;
-    wxChoice* m_pBaud = nullptr;
+    CRemoteSiteBox m_remoteSite;
     wxTextCtrl* m_pAdminPassword = nullptr;
     wxCheckBox* m_pResetCheck = nullptr;
 };

@@ -1,9 +1,9 @@
 #include "dbtool/logic/ConnectionType.h"
 
-#include "dbtool/logic/WizardLoop.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "platform/ProfileKeys.h"
+#include "ui/logic/WizardLoop.h"
 
 namespace {
 int InGroupOrFirst(int nValue, size_t nCount) {
@@ -20,12 +20,9 @@ std::optional<std::string> CConnectionTypeModel::OnOK(int nConnectionType, int n
     m_nConnectionType = nConnectionType;
     m_nUpDownSelect = nUpDownSelect;
     const int nSystemType = ReadProfileInt(kProfSystemType);
-    const bool bIsdnOrUsb = m_nConnectionType == CONN_ISDN || m_nConnectionType == CONN_USB;
-    if (nSystemType == SYS_TKX80 && bIsdnOrUsb) {
-        return std::string(kTkx80NotSupportedText);
-    }
-    if (nSystemType == SYS_OPALKORUIP && bIsdnOrUsb) {
-        return std::string(kOpalKoruIpNotSupportedText);
+    if (std::optional<std::string> strRefusal =
+            LinkRefusalOf(ModelOfSystemType(SystemNumbering::Database, nSystemType), m_nConnectionType)) {
+        return strRefusal;
     }
     WriteProfileInt(kProfConnectionType, m_nConnectionType);
     WriteProfileInt(kProfUpDownSelect, m_nUpDownSelect);

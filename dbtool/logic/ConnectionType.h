@@ -5,18 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "ui/logic/LinkChoice.h"
+
 inline constexpr const char* kDirectionGroupLabel = "Database Up/Down Selection";
 inline constexpr std::array<const char*, 2> kDirectionLabels = {"Upload To TKX", "Download From TKX"};
 inline constexpr const char* kLinkGroupLabel = "Connection Type";
-// In group order; the index is the Connection Type.
-inline constexpr std::array<const char*, 5> kLinkLabels = {
-    "ISDN Connection", "TCP Connection", "Serial Connection", "Modem Connection", "USB Connection",
-};
-inline constexpr const char* kSelectButtonLabel = "Select";
-inline constexpr const char* kTerminateButtonLabel = "Terminate";
-
-inline constexpr const char* kTkx80NotSupportedText = "In TKX-80 System, this type is not supported ! ";
-inline constexpr const char* kOpalKoruIpNotSupportedText = "In OPAL KORU IP System, this type is not supported ! ";
 
 class CConnectionTypeModel {
 public:

@@ -1,8 +1,8 @@
 #include "dbtool/logic/SystemSelection.h"
 
-#include "dbtool/logic/WizardLoop.h"
 #include "links/JobState.h"
 #include "platform/ProfileKeys.h"
+#include "ui/logic/WizardLoop.h"
 
 void CSystemSelectionModel::OnInitDialog() {
     const int nStored = ReadProfileInt(kProfSystemType);

@@ -4,12 +4,12 @@
 #include <array>
 
 #include "links/Numbering.h"
+#include "ui/logic/SharedCaptions.h"
 
 // The model radio buttons in group order; the index is the System Type.
 inline constexpr std::array<const char*, kSystemTypeCount> kSystemSelectionLabels = {
     "TKX-900", "TKX-900E", "TKX-500", "TKX-70", "OPAL KORU", "TKX-80", "OPAL KORU IP",
 };
-inline constexpr const char* kSelectSystemGroupLabel = "Select the System";
 
 class CSystemSelectionModel {
 public:

@@ -1,74 +1,13 @@
 #include "dbtool/logic/UserInfo.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
-#include "dbtool/logic/DestinationHistory.h"
-#include "dbtool/logic/ModelNames.h"
-#include "dbtool/logic/WizardLoop.h"
 #include "links/Numbering.h"
 #include "platform/ProfileKeys.h"
-
-namespace {
-
-inline constexpr size_t kAdminPasswordLength = 4;
-
-// Overwrites a secret before it is dropped.
-void WipeText(std::string& strText) {
-    std::fill(strText.begin(), strText.end(), '\0');
-    strText.clear();
-}
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-struct LinkForm {
-    const char* szDestinationLabel;
-    UserInfoEnables enables;
-};
-
-// The destination label and the enabled controls of each link.
-std::optional<LinkForm> LinkFormOf(int nConnectionType) {
-    switch (nConnectionType) {
-        case CONN_ISDN:
-            return LinkForm{"ISDN Dial No. :", {true, false, false, true, false, true}};
-        case CONN_TCP:
-            return LinkForm{"IP Address :", {true, false, false, false, false, true}};
-        case CONN_SERIAL:
-            return LinkForm{"Destination No. :", {false, true, true, false, false, true}};
-        case CONN_MODEM:
-            return LinkForm{"Dial No. :", {true, false, false, false, false, true}};
-        case CONN_USB:
-            return LinkForm{"", {false, false, false, false, false, true}};
-        default:
-            return std::nullopt;
-    }
-}
-
-}  // namespace
-
-bool IsValidAdminPassword(const std::string& strPassword) {
-    if (strPassword.empty()) {
-        return true;
-    }
-    return strPassword.size() == kAdminPasswordLength &&
-           std::all_of(strPassword.begin(), strPassword.end(), [](char c) {
-               const auto byte = static_cast<unsigned char>(c);
-               return byte > 0 && byte < 0x80;
-           });
-}
-
-AdminPassword AdminPasswordBytes(const std::string& strPassword) {
-    AdminPassword abPassword{};
-    if (strPassword.size() == kAdminPasswordLength) {
-        std::copy(strPassword.begin(), strPassword.end(), abPassword.begin());
-    }
-    return abPassword;
-}
+#include "ui/logic/DestinationHistory.h"
+#include "ui/logic/FileField.h"
+#include "ui/logic/ModelNames.h"
+#include "ui/logic/WizardLoop.h"
 
 std::string WithDefaultExtension(const std::string& strPath) {
     const std::filesystem::path path(strPath);
@@ -90,14 +29,14 @@ void CUserInfoModel::OnInitDialog() {
     m_nPortIndex = ReadProfileInt(kProfPortNumber);
     m_strFileName = ReadProfileString(kProfDBFileName);
     const int nSystemType = ReadProfileInt(kProfSystemType);
-    if (const std::optional<std::string> strName = ModelNameOf(nSystemType)) {
+    if (const std::optional<std::string> strName = ModelNameOf(SystemNumbering::Database, nSystemType)) {
         m_strSystemName = *strName;
     }
     m_nDBRange = ReadProfileInt(kProfDBRange);
 
     m_strDestinationLabel.clear();
     m_enables = UserInfoEnables{};
-    if (const std::optional<LinkForm> form = LinkFormOf(m_nConnectionType)) {
+    if (const std::optional<UserInfoLinkForm> form = UserInfoLinkFormOf(m_nConnectionType)) {
         m_strDestinationLabel = form->szDestinationLabel;
         m_enables = form->enables;
     }
@@ -115,10 +54,7 @@ void CUserInfoModel::OnInitDialog() {
         }
     }
 
-    m_astrBaudItems = {"1200", "2400", "4800", "9600", "19200"};
-    if (nSystemType == SYS_TKX900 || nSystemType == SYS_TKX900EXP) {
-        m_astrBaudItems.push_back("38400");
-    }
+    m_astrBaudItems = BaudItemsOf(ModelOfSystemType(SystemNumbering::Database, nSystemType));
     m_nBaudSelection = kOpeningBaudPosition;
     m_bResetChecked = ReadProfileInt(kProfResetCheck) == 1;
 }
@@ -135,7 +71,7 @@ std::optional<std::string> CUserInfoModel::OnNext(UserInfoEntries entries) {
     std::optional<std::string> refusal;
     if (m_strSystemName.empty()) {
         refusal = kNoSystemNameText;
-    } else if (m_strFileName.empty() || EqualsIgnoringCase(m_strFileName, kProfDBFileName.szDefault)) {
+    } else if (IsUnnamedFile(m_strFileName, kProfDBFileName.szDefault)) {
         refusal = kNoFileNameText;
     } else if (!IsValidAdminPassword(m_strAdminPassword)) {
         refusal = kPasswordLengthText;

@@ -4,47 +4,21 @@
 // copies them into the job state and the profile, and moves to the progress step.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "links/JobState.h"
+#include "ui/logic/AdminPassword.h"
+#include "ui/logic/FileField.h"
+#include "ui/logic/ProgressInfo.h"
+#include "ui/logic/UserInfoForm.h"
 
-inline constexpr const char* kUploadFileLabel = "Upload DB File";
-inline constexpr const char* kDownloadFileLabel = "Download DB File";
-inline constexpr const char* kSystemLabel = "&System";
-inline constexpr const char* kAdminPasswordLabel = "&Admin Password :";
-inline constexpr const char* kSerialPortLabel = "Serial P&ort";
-inline constexpr const char* kBaudRateLabel = "&Baud Rate";
-inline constexpr const char* kRemoteSiteGroupLabel = "Remote Site Info";
 inline constexpr const char* kResetCheckLabel = "Reset TKX system after uploading DB successfully";
-inline constexpr const char* kBrowseButtonLabel = "Browse";
-inline constexpr const char* kNextButtonLabel = "&Next";
-inline constexpr const char* kQuitButtonLabel = "&Quit";
-inline constexpr const char* kSettingsButtonLabel = "S&ettings";
-inline constexpr const char* kTestMethodButtonLabel = "&Test Method";
-
-inline constexpr std::array<const char*, 8> kPortItems = {"COM1", "COM2", "COM3", "COM4",
-                                                           "COM5", "COM6", "COM7", "COM8"};
-inline constexpr int kOpeningBaudPosition = 4;  // "19200"
-
-inline constexpr const char* kNoSystemNameText = "System Name is not specified !";
-inline constexpr const char* kNoFileNameText = "First binary file name is not specified !";
-inline constexpr const char* kPasswordLengthText = "The length of ADMIN PASSWORD must be 4 or 0!";
 
 // The file dialog of "Browse".
 inline constexpr const char* kBrowseFilter = "DB Files (*.usr)|*.usr;*.USR|All Files (*.*)|*.*";
 inline constexpr const char* kDefaultExtension = ".USR";
-
-struct UserInfoEnables {
-    bool bDestination = true;
-    bool bPort = true;
-    bool bBaud = true;
-    bool bSettings = true;
-    bool bTestMethod = false;  // no code enables it
-    bool bResetCheck = true;
-};
 
 // What "&Next" takes from the controls.
 struct UserInfoEntries {
@@ -57,10 +31,6 @@ struct UserInfoEntries {
     bool bResetChecked = false;
 };
 
-// Empty, or exactly four ASCII characters (the PASSWORD_REQ field is four bytes).
-bool IsValidAdminPassword(const std::string& strPassword);
-// The four password bytes of the job state; all zero when there is none.
-AdminPassword AdminPasswordBytes(const std::string& strPassword);
 // A path without an extension that names no existing file gets kDefaultExtension.
 std::string WithDefaultExtension(const std::string& strPath);
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dbtool/logic/DestinationHistory.h"
 #include "links/Numbering.h"
 #include "platform/ProfileKeys.h"
 #include "tests/dbtool/DbToolFixture.h"
+#include "ui/logic/DestinationHistory.h"
 
 namespace {
 

@@ -2,10 +2,11 @@
 // opens while no session runs.
 #include <gtest/gtest.h>
 
-#include "dbtool/logic/MonitorText.h"
-#include "dbtool/logic/ProgressInfo.h"
+#include "dbtool/logic/DbFrontEnd.h"
 #include "links/JobState.h"
 #include "tests/dbtool/DbToolFixture.h"
+#include "ui/logic/MonitorText.h"
+#include "ui/logic/ProgressInfo.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST_F(MonitorTextTest, DotLinesRunOn) {
 }
 
 TEST_F(MonitorTextTest, BannerReplacesTheTextOnlyWhenNoSessionRuns) {
-    CProgressInfoModel model;
+    CProgressInfoModel model(kDbFrontEnd);
     model.AddMonitorLine("DB Address = 0x10000000, DB Size = 0x170000");
     model.OnMonitorOpen();
     EXPECT_EQ(model.m_monitorText.Text(),
@@ -41,7 +42,12 @@ TEST_F(MonitorTextTest, BannerReplacesTheTextOnlyWhenNoSessionRuns) {
     g_bBusy.store(true);
     model.AddMonitorLine("Connecting to TCP.");
     model.OnMonitorOpen();
-    EXPECT_EQ(model.m_monitorText.Text(), std::string(kMonitorBanner) + "Connecting to TCP.\r\n");
+    EXPECT_EQ(model.m_monitorText.Text(),
+              " \r\n"
+              "               ===============================\r\n"
+              "                     Monitor dialog \r\n"
+              "               ===============================\r\n"
+              "Connecting to TCP.\r\n");
     EXPECT_EQ(model.m_monitorText.Generation(), nGeneration);
 }
 

@@ -4,12 +4,13 @@
 
 #include <string>
 
-#include "dbtool/logic/ProgressInfo.h"
-#include "dbtool/logic/WizardLoop.h"
+#include "dbtool/logic/DbFrontEnd.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "platform/ProfileKeys.h"
 #include "tests/dbtool/DbToolFixture.h"
+#include "ui/logic/ProgressInfo.h"
+#include "ui/logic/WizardLoop.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_F(ProgressInfoTest, ResetSessionInfoLogsTheRangeAndResetsTheValues) {
     g_nRetryCount.store(3);
     g_bTransferSuccess.store(true);
 
-    ResetSessionInfo();
+    ResetDbSessionInfo();
 
     EXPECT_EQ(m_frontEnd.MonitorLines(), std::vector<std::string>{"DB Address = 0x1000000, DB Size = 0x90000"});
     EXPECT_NE(TraceText().find("DB Address = 0x1000000, DB Size = 0x90000"), std::string::npos);
@@ -45,7 +46,7 @@ TEST_F(ProgressInfoTest, InvalidRangeGoesToTheTraceAndStillResetsTheValues) {
     g_strStatus.Set("DATA");
     g_bTransferSuccess.store(true);
 
-    ResetSessionInfo();
+    ResetDbSessionInfo();
 
     EXPECT_TRUE(m_frontEnd.MonitorLines().empty());
     EXPECT_NE(TraceText().find("Invalid DB Range chosen"), std::string::npos);
@@ -84,7 +85,7 @@ TEST_F(ProgressInfoTest, LabelsFollowTheLinkAndTheDirection) {
         g_strDBFileName.Set("/data/a.usr");
         g_nPortIndex.store(2);
         g_nBaudIndex.store(4);
-        CProgressInfoModel model;
+        CProgressInfoModel model(kDbFrontEnd);
         model.OnInitDialog();
         const ProgressInfoLabels& labels = model.m_labels;
         EXPECT_EQ(labels.strDestinationLabel, c.szDestinationLabel);
@@ -103,13 +104,13 @@ TEST_F(ProgressInfoTest, SerialLabelWithABaudIndexOutsideTheTableShowsNoRate) {
     WriteProfileInt(kProfConnectionType, CONN_SERIAL);
     g_nPortIndex.store(0);
     g_nBaudIndex.store(-1);
-    CProgressInfoModel model;
+    CProgressInfoModel model(kDbFrontEnd);
     model.FillInfoLabels();
     EXPECT_EQ(model.m_labels.strDestination, "COM1, 0 bps");
 }
 
 TEST_F(ProgressInfoTest, UpdateProgressFollowsTheJobState) {
-    CProgressInfoModel model;
+    CProgressInfoModel model(kDbFrontEnd);
     model.OnInitDialog();
     g_strStatus.Set("NEGOTIATION");
     g_strVersion.Set("V1.2A");
@@ -145,7 +146,7 @@ TEST_F(ProgressInfoTest, ButtonsOfEachState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
-        CProgressInfoModel model;
+        CProgressInfoModel model(kDbFrontEnd);
         model.OnInitDialog();
         if (c.nJobLink) {
             ASSERT_TRUE(model.BeginStart());
@@ -166,7 +167,7 @@ TEST_F(ProgressInfoTest, StartClearsTheUserAbortExceptOnIsdn) {
     for (int nLink : {CONN_ISDN, CONN_TCP, CONN_SERIAL, CONN_MODEM, CONN_USB}) {
         SCOPED_TRACE(nLink);
         g_bUserAbort.store(true);
-        CProgressInfoModel model;
+        CProgressInfoModel model(kDbFrontEnd);
         model.OnInitDialog();
         ASSERT_TRUE(model.BeginStart());
         EXPECT_FALSE(model.BeginStart()) << "a second start while one is under way";
@@ -192,7 +193,7 @@ TEST_F(ProgressInfoTest, ButtonsWhileIdle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         g_nWizardStep.store(STEP_PROGRESS);
-        CProgressInfoModel model;
+        CProgressInfoModel model(kDbFrontEnd);
         model.OnInitDialog();
         bool bCloses = false;
         switch (c.nButton) {
@@ -215,7 +216,7 @@ TEST_F(ProgressInfoTest, NothingClosesTheDialogWhileAJobStartsOrRuns) {
     for (std::optional<int> nLink : {std::optional<int>(), std::optional<int>(CONN_TCP), std::optional<int>(CONN_ISDN)}) {
         SCOPED_TRACE(nLink.value_or(-1));
         g_nWizardStep.store(STEP_PROGRESS);
-        CProgressInfoModel model;
+        CProgressInfoModel model(kDbFrontEnd);
         model.OnInitDialog();
         ASSERT_TRUE(model.BeginStart());
         if (nLink) {
@@ -232,7 +233,7 @@ TEST_F(ProgressInfoTest, NothingClosesTheDialogWhileAJobStartsOrRuns) {
 }
 
 TEST_F(ProgressInfoTest, QuitConfirmedSetsTheUserAbort) {
-    CProgressInfoModel model;
+    CProgressInfoModel model(kDbFrontEnd);
     model.OnQuitConfirmed();
     EXPECT_TRUE(g_bUserAbort.load());
 }
@@ -240,13 +241,12 @@ TEST_F(ProgressInfoTest, QuitConfirmedSetsTheUserAbort) {
 TEST_F(ProgressInfoTest, SessionDoneTellsTheOutcomeAndMovesToTheResult) {
     for (bool bSuccess : {true, false}) {
         SCOPED_TRACE(bSuccess);
-        CProgressInfoModel model;
+        CProgressInfoModel model(kDbFrontEnd);
         model.OnInitDialog();
         ASSERT_TRUE(model.BeginStart());
         model.MarkStarted(CONN_SERIAL);
         g_bTransferSuccess.store(bSuccess);
-        EXPECT_EQ(model.SessionDoneText(), bSuccess ? "Success to up/download DB !"
-                                                    : "Fail to up/download DB !\nSee Monitor dialog or trace file");
+        EXPECT_EQ(model.SessionSucceeded(), bSuccess);
         model.OnSessionDone();
         EXPECT_FALSE(g_bBusy.load());
         EXPECT_EQ(model.GetState(), State::Idle);

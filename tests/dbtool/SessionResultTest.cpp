@@ -3,10 +3,11 @@
 
 #include <string>
 
-#include "dbtool/logic/SessionResult.h"
-#include "dbtool/logic/WizardLoop.h"
+#include "dbtool/logic/DbFrontEnd.h"
 #include "links/JobState.h"
 #include "tests/dbtool/DbToolFixture.h"
+#include "ui/logic/SessionResult.h"
+#include "ui/logic/WizardLoop.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ TEST_F(SessionResultTest, MessagesOfTheResultCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nCode);
-        EXPECT_EQ(ResultCodeMessage(c.nCode), c.strMessage);
+        EXPECT_EQ(ResultCodeMessage(kDbFrontEnd, c.nCode), c.strMessage);
     }
     // Every code from 4 to 31 but 21 and 26 has a message; the retry texts have 14 blanks.
     for (int nCode = 4; nCode <= 31; ++nCode) {
-        EXPECT_EQ(ResultCodeMessage(nCode).has_value(), nCode != 21 && nCode != 26) << nCode;
+        EXPECT_EQ(ResultCodeMessage(kDbFrontEnd, nCode).has_value(), nCode != 21 && nCode != 26) << nCode;
     }
     EXPECT_EQ(kRetry.find_first_not_of(' ', 1), 15u);
 }
@@ -61,15 +62,15 @@ TEST_F(SessionResultTest, PlanOfStepFive) {
         {"ISDN success", 0, false, std::nullopt, true, STEP_RESULT},
         {"ISDN failure with a message", 16, false, "ERROR : Password Incorrect !", true, STEP_PROGRESS},
         {"ISDN failure without a message", 21, false, std::nullopt, true, STEP_PROGRESS},
-        {"user abort with a nonzero code: the job again", 24, true, kUserAbortText, false, STEP_PROGRESS},
-        {"user abort with code 0: the Again dialog next", 0, true, kUserAbortText, false, STEP_RESULT},
+        {"user abort with a nonzero code: the job again", 24, true, "ERROR : User has aborted database up/download !", false, STEP_PROGRESS},
+        {"user abort with code 0: the Again dialog next", 0, true, "ERROR : User has aborted database up/download !", false, STEP_RESULT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         g_nWizardStep.store(STEP_RESULT);
         g_nResultCode.store(c.nCode);
         g_bUserAbort.store(c.bUserAbort);
-        const SessionResultPlan plan = BeginSessionResult();
+        const SessionResultPlan plan = BeginSessionResult(kDbFrontEnd);
         EXPECT_EQ(plan.strMessage, c.strMessage);
         EXPECT_EQ(plan.bAskAgain, c.bAskAgain);
         EXPECT_EQ(g_nWizardStep.load(), c.nStep);

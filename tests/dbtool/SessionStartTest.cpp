@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "dbtool/logic/SessionStart.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "tests/dbtool/DbToolFixture.h"
+#include "ui/logic/SessionStart.h"
 
 namespace {
 

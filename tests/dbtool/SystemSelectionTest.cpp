@@ -3,11 +3,11 @@
 
 #include "dbtool/logic/ConnectionType.h"
 #include "dbtool/logic/SystemSelection.h"
-#include "dbtool/logic/WizardLoop.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "platform/ProfileKeys.h"
 #include "tests/dbtool/DbToolFixture.h"
+#include "ui/logic/WizardLoop.h"
 
 namespace {
 

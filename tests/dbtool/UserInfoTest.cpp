@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "dbtool/logic/UserInfo.h"
-#include "dbtool/logic/WizardLoop.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "platform/ProfileKeys.h"
 #include "tests/dbtool/DbToolFixture.h"
+#include "ui/logic/WizardLoop.h"
 
 namespace {
 

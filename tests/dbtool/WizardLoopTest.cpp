@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dbtool/logic/WizardLoop.h"
 #include "links/JobState.h"
 #include "tests/dbtool/DbToolFixture.h"
+#include "ui/logic/WizardLoop.h"
 
 namespace {
 

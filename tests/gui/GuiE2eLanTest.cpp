@@ -8,10 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbtool/gui/MonitorDlg.h"
 #include "dbtool/logic/DialogCaptions.h"
-#include "dbtool/logic/MonitorText.h"
-#include "dbtool/logic/ProgressInfo.h"
 #include "links/AccessWord.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
@@ -25,6 +22,9 @@
 #include "transfer/ui/FileTransferLayout.h"
 #include "transfer/ui/PercentStatic.h"
 #include "transfer/ui/WxText.h"
+#include "ui/gui/MonitorDlg.h"
+#include "ui/logic/MonitorText.h"
+#include "ui/logic/ProgressInfo.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST_P(GuiE2eLanTest, WholeDownloadFromSystemSelectionToAgain) {
                       EXPECT_TRUE(IsControlEnabled(progress, nId)) << nId;
                   }
                   ASSERT_NE(progress.Monitor(), nullptr);
-                  EXPECT_EQ(progress.Monitor()->ShownText(), MonitorDisplayText(kMonitorBanner));
+                  EXPECT_EQ(progress.Monitor()->ShownText(), std::string(kDbBannerShown));
                   PostClick(progress, IDC_PROGRESS_START);
               })
         .Then("the transfer window names the LAN download",
@@ -120,7 +120,7 @@ TEST_P(GuiE2eLanTest, WholeDownloadFromSystemSelectionToAgain) {
         if (pProgress != nullptr && pProgress->Monitor() != nullptr) {
             const std::string strFastLine = FormatText("TCP_FASTDataReceive : total send : %u bytes", c.dwBlockSize);
             std::vector<std::string> lines = {
-                MonitorDisplayText(kMonitorBanner) + "Creating Thread.", "Creating Thread...Success",
+                std::string(kDbBannerShown) + "Creating Thread.", "Creating Thread...Success",
                 "IP : " + m_pSim->Address(), "Connecting to system...Success", "Nego_start was received",
                 " : Password was confirmed", " : Up/Download Service was confirmed",
                 " : Got version [" + std::string(c.szVersion) + "]", "Success to make DB header file",

@@ -6,10 +6,7 @@
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
 
-#include "dbtool/gui/MonitorDlg.h"
 #include "dbtool/logic/DialogCaptions.h"
-#include "dbtool/logic/MonitorText.h"
-#include "dbtool/logic/ProgressInfo.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
@@ -20,6 +17,9 @@
 #include "transfer/ui/FileTransferLayout.h"
 #include "transfer/ui/PercentStatic.h"
 #include "transfer/ui/WxText.h"
+#include "ui/gui/MonitorDlg.h"
+#include "ui/logic/MonitorText.h"
+#include "ui/logic/ProgressInfo.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ const std::string kImageSizeText = std::to_string(kTkx70ImageSize);
 // '.' runs on after the one before it; how many wait dots come between two lines depends on timing,
 // so each piece here is one line without its leading dots.
 const std::vector<std::string> kUploadLines = {
-    MonitorDisplayText(kMonitorBanner) + "Connecting to Serial port.\n",
+    std::string(kDbBannerShown) + "Connecting to Serial port.\n",
     "Connecting to Serial port...Success\n",
     "Accessing system.\n",
     "ENTER was send",
@@ -119,7 +119,7 @@ protected:
                               EXPECT_TRUE(IsControlEnabled(progress, nId)) << nId;
                           }
                           ASSERT_NE(progress.Monitor(), nullptr);
-                          EXPECT_EQ(progress.Monitor()->ShownText(), MonitorDisplayText(kMonitorBanner));
+                          EXPECT_EQ(progress.Monitor()->ShownText(), std::string(kDbBannerShown));
                           PostClick(progress, IDC_PROGRESS_START);
                       });
     }

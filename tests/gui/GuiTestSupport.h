@@ -14,11 +14,18 @@
 #include <functional>
 #include <string>
 
-#include "dbtool/logic/SessionStart.h"
 #include "platform/Event.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/TempDir.h"
 #include "transfer/ui/WxFrontEnd.h"
+#include "ui/logic/SessionStart.h"
+
+// The database tool's monitor banner as the monitor window shows it.
+inline constexpr const char* kDbBannerShown =
+    " \n"
+    "               ===============================\n"
+    "                     Monitor dialog \n"
+    "               ===============================\n";
 
 class wxMessageDialog;
 class wxTopLevelWindow;

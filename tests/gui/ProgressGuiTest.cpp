@@ -5,12 +5,7 @@
 
 #include <chrono>
 
-#include "dbtool/gui/MonitorDlg.h"
-#include "dbtool/gui/QuitConfirmDlg.h"
 #include "dbtool/logic/DialogCaptions.h"
-#include "dbtool/logic/MonitorText.h"
-#include "dbtool/logic/ProgressInfo.h"
-#include "dbtool/logic/SessionResult.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "links/StatusLog.h"
@@ -20,10 +15,15 @@
 #include "transfer/ui/FileTransferLayout.h"
 #include "transfer/ui/PercentStatic.h"
 #include "transfer/ui/WxText.h"
+#include "ui/gui/MonitorDlg.h"
+#include "ui/gui/QuitConfirmDlg.h"
+#include "ui/logic/MonitorText.h"
+#include "ui/logic/ProgressInfo.h"
+#include "ui/logic/SessionResult.h"
 
 namespace {
 
-const std::string kBannerShown = MonitorDisplayText(kMonitorBanner);
+const std::string kBannerShown = std::string(kDbBannerShown);
 
 class ProgressGuiTest : public GuiTest {
 protected:

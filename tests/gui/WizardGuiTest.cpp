@@ -15,10 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "dbtool/gui/MonitorDlg.h"
 #include "dbtool/logic/DialogCaptions.h"
-#include "dbtool/logic/ProgressInfo.h"
-#include "dbtool/logic/SessionResult.h"
 #include "links/AccessWord.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
@@ -27,6 +24,9 @@
 #include "platform/ProfileKeys.h"
 #include "tests/gui/WizardSteps.h"
 #include "transfer/ui/WxText.h"
+#include "ui/gui/MonitorDlg.h"
+#include "ui/logic/ProgressInfo.h"
+#include "ui/logic/SessionResult.h"
 
 namespace {
 
@@ -264,7 +264,7 @@ TEST_F(WizardGuiTest, QuitAndBackInTheProgressDialog) {
                   ASSERT_NE(progress.Monitor(), nullptr);
                   EXPECT_TRUE(progress.Monitor()->IsShown());
                   // The range line logged as the dialog opened is replaced by the banner.
-                  EXPECT_EQ(progress.Monitor()->ShownText(), MonitorDisplayText(kMonitorBanner));
+                  EXPECT_EQ(progress.Monitor()->ShownText(), std::string(kDbBannerShown));
                   EXPECT_NE(FileText(TraceFilePath()).find("DB Address = 0x10000000, DB Size = 0x170000"),
                             std::string::npos);
                   PostClick(progress, IDC_PROGRESS_BACK);

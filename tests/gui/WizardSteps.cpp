@@ -7,8 +7,8 @@
 #include <wx/textctrl.h>
 
 #include "dbtool/logic/DialogCaptions.h"
-#include "dbtool/logic/SessionResult.h"
 #include "transfer/ui/WxText.h"
+#include "ui/logic/SessionResult.h"
 
 namespace {
 void Check(wxWindow& dialog, int nId) {

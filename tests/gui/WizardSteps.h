@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "dbtool/gui/AccessWordDlg.h"
-#include "dbtool/gui/AgainDlg.h"
 #include "dbtool/gui/ConnectionTypeDlg.h"
 #include "dbtool/gui/DbWizard.h"
-#include "dbtool/gui/ProgressInfoDlg.h"
 #include "dbtool/gui/SystemSelectionDlg.h"
 #include "dbtool/gui/UserInfoDlg.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "ui/gui/AccessWordDlg.h"
+#include "ui/gui/AgainDlg.h"
+#include "ui/gui/ProgressInfoDlg.h"
 
 CExpect<CSystemSelectionDlg> ExpectSystemSelection(int nModel);
 CExpect<CSystemSelectionDlg> ExpectSystemSelectionCancel();

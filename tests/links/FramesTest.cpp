@@ -154,7 +154,7 @@ TEST(FramesLengthRule, CompleteExactlyAsTheRuleSays) {
         {"three bytes", {0x02, 0x10, 0x10}, false},
     };
     for (const LengthRuleCase& c : cases) {
-        EXPECT_EQ(IsCompletePacket(c.frame.data(), static_cast<int>(c.frame.size())), c.bComplete) << c.szName;
+        EXPECT_EQ(IsCompletePacket(c.frame.data(), static_cast<int>(c.frame.size()), kDbFrameRule), c.bComplete) << c.szName;
     }
 }
 
@@ -244,7 +244,7 @@ TEST(FramesExtract, TableOfReceivedBytes) {
         for (const ExtractStep& step : c.steps) {
             buffer.Append(step.arriving.data(), static_cast<int>(step.arriving.size()));
             uint8_t abOut[kPacketBufferSize] = {};
-            const int nResult = ExtractFrame(buffer, abOut, kPacketBufferSize);
+            const int nResult = ExtractFrame(buffer, abOut, kPacketBufferSize, kDbFrameRule);
             ASSERT_EQ(nResult, step.nResult) << c.szName << ", step " << nStep;
             if (nResult > 0) {
                 EXPECT_EQ(Hex(Bytes(abOut, abOut + nResult)), Hex(step.frame)) << c.szName << ", step " << nStep;
@@ -262,7 +262,7 @@ TEST(FramesExtract, NeverWritesBeyondTheCallersBuffer) {
         const Bytes tooLong = VersionInf(std::string(static_cast<size_t>(nMax - 4), 'v'));  // nMax + 1 bytes
         buffer.Append(tooLong.data(), static_cast<int>(tooLong.size()));
         Bytes out(static_cast<size_t>(nMax) + 16, kGuard);
-        EXPECT_EQ(ExtractFrame(buffer, out.data(), nMax), -1) << nMax;
+        EXPECT_EQ(ExtractFrame(buffer, out.data(), nMax, kDbFrameRule), -1) << nMax;
         EXPECT_TRUE(std::all_of(out.begin() + nMax, out.end(), [&](uint8_t by) { return by == kGuard; })) << nMax;
     }
 }
@@ -271,8 +271,8 @@ TEST(FramesExtract, RefusesAnUnusableOutputBuffer) {
     CSessionBuffer buffer(64);
     buffer.Append(kPasswordAck.data(), static_cast<int>(kPasswordAck.size()));
     uint8_t abOut[3];
-    EXPECT_EQ(ExtractFrame(buffer, abOut, 3), -1);
-    EXPECT_EQ(ExtractFrame(buffer, nullptr, kPacketBufferSize), -1);
+    EXPECT_EQ(ExtractFrame(buffer, abOut, 3, kDbFrameRule), -1);
+    EXPECT_EQ(ExtractFrame(buffer, nullptr, kPacketBufferSize, kDbFrameRule), -1);
     EXPECT_EQ(Hex(buffer.Pending()), Hex(kPasswordAck));
 }
 
@@ -294,7 +294,7 @@ TEST(FramesExtract, AppendsFromAnotherThreadNeverTearAFrame) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (nReceived < kFrames && !bTorn && std::chrono::steady_clock::now() < deadline) {
         uint8_t abOut[kPacketBufferSize];
-        const int nResult = ExtractFrame(buffer, abOut, kPacketBufferSize);
+        const int nResult = ExtractFrame(buffer, abOut, kPacketBufferSize, kDbFrameRule);
         if (nResult == 0) {
             std::this_thread::yield();
             continue;

@@ -324,14 +324,14 @@ TEST_F(NegotiationTest, AnotherLinksTraitsChangeItsTextsAndItsDbSizeRule) {
     m_io.Expect(BuildPasswordReq(kTestPassword), {kPasswordAck});
     m_io.Expect(BuildServiceReq(SVC_UPLOAD), {ServiceAck(SVC_UPLOAD)});
     m_io.Expect(BuildVersionReq(), {VersionInfFrame("QV66P-C1820")});
-    EXPECT_TRUE(Negotiate(link));
+    EXPECT_TRUE(Negotiate(link, kDbNegotiation));
     EXPECT_TRUE(LinesInOrder({": Fail to receive NEGO_START.", "..Up/Download Service is being requested",
                               " : Up/Download Service was confirmed"}));
     // 'C' at 6 and '8' at 8: the TCP rule's 2 (the serial rule would write 1).
     EXPECT_EQ(ReadProfileInt(kProfDBSizeType, -1), 2);
 
     link.m_bLost = true;
-    EXPECT_FALSE(Negotiate(link));
+    EXPECT_FALSE(Negotiate(link, kDbNegotiation));
     EXPECT_EQ(Lines().back(), "Socket was closed");
 }
 

@@ -101,7 +101,13 @@ private:
                                      "DB Address = 0x%X, DB Size = 0x%X",
                                      true,
                                      true,
-                                     TcpDbSizeType};
+                                     TcpDbSizeType,
+                                     kDbFrameRule,
+                                     false,
+                                     true,
+                                     false,
+                                     0,
+                                     nullptr};
 };
 
 inline constexpr char kTestAccessWord[] = "qwerty";

@@ -47,7 +47,8 @@ TEST(SystemChecksTest, ModelCheck) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.nSystemType) + " text \"" + c.strVersion + "\"");
-        EXPECT_EQ(Shown(CheckSystemModel(c.nSystemType, c.strVersion)), c.strExpected);
+        EXPECT_EQ(Shown(CheckSystemModel(ModelOfSystemType(SystemNumbering::Database, c.nSystemType), c.strVersion)),
+                  c.strExpected);
     }
 }
 

@@ -62,7 +62,7 @@ protected:
 
     Bytes Read() {
         uint8_t abFrame[kPacketBufferSize];
-        const int n = TCP_ReadPacket(m_thread, abFrame, kPacketBufferSize);
+        const int n = TCP_ReadPacket(m_thread, abFrame, kPacketBufferSize, kTcpLinkTraits);
         return n < 0 ? Bytes() : Bytes(abFrame, abFrame + n);
     }
 

@@ -20,6 +20,7 @@
 #include "links/Frames.h"
 #include "links/JobState.h"
 #include "links/TcpThread.h"
+#include "platform/ToolTraits.h"
 #include "tests/support/TcpTestPeer.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/HeadlessFrontEnd.h"
@@ -287,7 +288,7 @@ TEST_F(TcpThreadTest, ABlockedSendKeepsItsUnsentTailForTheNextSend) {
         bBlocked = !TCP_WriteData(m_thread);
         if (bBlocked) {
             // Answered by the thread, not by the poster's own time-out.
-            EXPECT_LT(clock.Now() - tPosted, kTcpRequestWait);
+            EXPECT_LT(clock.Now() - tPosted, GetToolTraits().tcpRequestWait);
         }
     }
     ASSERT_TRUE(bBlocked);
@@ -378,7 +379,7 @@ TEST_F(TcpThreadTest, AConnectThatIsNeverAnsweredFailsAfterTheWaitAndTheThreadSt
 
     const Clock::TimePoint tStart = clock.Now();
     EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_CONNECT));
-    EXPECT_GE(clock.Now() - tStart, kTcpRequestWait);
+    EXPECT_GE(clock.Now() - tStart, GetToolTraits().tcpRequestWait);
     EXPECT_TRUE(TCP_StopThread(m_thread));
     EXPECT_TRUE(m_thread.HasEnded());
 }

@@ -78,7 +78,7 @@ TEST_F(SimTest, RequestsOutOfOrderOrOutOfRangeAreRefused) {
     };
     const Case cases[] = {
         {"a service before the password", false, 0, FrameServiceReq(0x12), FrameServiceNack(0x12)},
-        {"the upgrade service", true, 0, FrameServiceReq(0x11), FrameServiceNack(0x11)},
+        {"the upgrade service before the password", false, 0, FrameServiceReq(0x11), FrameServiceNack(0x11)},
         {"the version before the password", false, 0, kFrameVersionReq, {}},
         {"a block before a service", true, 0, FrameDatabaseInf(kTestBase, 0x100), {}},
         {"a block below the base address", true, 0x13, FrameDatabaseInf(kTestBase - 1, 0x100), {}},

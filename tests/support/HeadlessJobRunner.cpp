@@ -7,7 +7,8 @@
 #include "links/JobState.h"
 #include "links/SessionThread.h"
 
-CHeadlessJobRunner::CHeadlessJobRunner(CHeadlessFrontEnd& frontEnd) : m_frontEnd(frontEnd) {}
+CHeadlessJobRunner::CHeadlessJobRunner(CHeadlessFrontEnd& frontEnd, int (*pfnThreadProc)())
+    : m_frontEnd(frontEnd), m_pfnThreadProc(pfnThreadProc != nullptr ? pfnThreadProc : SessionThreadProc) {}
 
 JobResult CHeadlessJobRunner::Run(int timeoutMs) {
     g_strVersion.Set("Unknown");
@@ -20,7 +21,7 @@ JobResult CHeadlessJobRunner::Run(int timeoutMs) {
     g_bBusy.store(true);
     m_frontEnd.ClearSessionDone();
 
-    std::thread session(SessionThreadProc);
+    std::thread session(m_pfnThreadProc);
     g_evStart.Set();
 
     JobResult result;

@@ -15,7 +15,8 @@ struct JobResult {
 
 class CHeadlessJobRunner {
 public:
-    explicit CHeadlessJobRunner(CHeadlessFrontEnd& frontEnd);
+    // pfnThreadProc: the tool's session thread (the database tool's by default).
+    explicit CHeadlessJobRunner(CHeadlessFrontEnd& frontEnd, int (*pfnThreadProc)() = nullptr);
 
     // Resets the progress fields as the progress dialog does when its step begins, runs the job and
     // joins the session thread. A session that does not end within timeoutMs fails the test
@@ -24,4 +25,5 @@ public:
 
 private:
     CHeadlessFrontEnd& m_frontEnd;
+    int (*m_pfnThreadProc)();
 };

@@ -1,5 +1,6 @@
 #include "tests/support/MemoryProfile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -38,6 +39,12 @@ bool CMemoryProfile::WriteProfileString(const std::string& section, const std::s
 bool CMemoryProfile::Has(const std::string& section, const std::string& key) const {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_values.count({section, key}) != 0;
+}
+
+bool CMemoryProfile::ContainsValue(const std::string& strText) const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return std::any_of(m_values.begin(), m_values.end(),
+                       [&strText](const auto& entry) { return entry.second.find(strText) != std::string::npos; });
 }
 
 CScopedMemoryProfile::CScopedMemoryProfile() {

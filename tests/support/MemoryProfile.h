@@ -19,6 +19,8 @@ public:
 
     // Whether the key has been written (a test's view of which keys a job stored).
     bool Has(const std::string& section, const std::string& key) const;
+    // Whether any value holds the text (a test's check that a secret was never stored).
+    bool ContainsValue(const std::string& strText) const;
 
 private:
     mutable std::mutex m_mutex;

@@ -69,6 +69,8 @@ protected:
         CLanTransferLink link(m_thread);
         CZmodemSession session(link, LINK_LAN, CZmodemSession::kModeSend, strFile);
         session.State().szZFileName = strFile;
+        // The block as the sender's start sets it.
+        session.SetBlock(dwOffset, kBlockSize);
         m_pSession = &session;
         std::future<int> result = std::async(std::launch::async, [&] { return TCP_FASTDataSend(session, m_thread); });
         system(m_data);

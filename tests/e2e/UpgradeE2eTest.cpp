@@ -1,0 +1,129 @@
+// Whole upgrades against the simulated system: the image the system received, its checksum, the
+// flash-up and the success flag; a system that refuses every image; and each scripted fault,
+// ending with its lines and never with success.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "links/Numbering.h"
+#include "tests/e2e/UpgradeE2eFixture.h"
+
+namespace {
+
+constexpr size_t kImageSize = 96 * 1024;
+// The simulated system numbers its models as the database tool does; the upgrade tool swaps 1 and 2.
+constexpr int kSimTkx900 = 0;
+constexpr int kSimTkx70 = 3;
+constexpr int kUpgradeTkx900 = 0;
+constexpr int kUpgradeTkx70 = 3;
+
+const std::vector<std::string> kLanEnd = {"Disconnecting.", "Disconnecting...Success", "Erase upgrading process.",
+                                          "Erase upgrading process...Success"};
+
+// The system took the image whole, confirmed its sum and started to flash it.
+void ExpectFlashed(const SimSessionRecord& record, const Bytes& image) {
+    EXPECT_EQ(record.abUpgradeImage, image);
+    ASSERT_EQ(record.checksumChecks.size(), 2u);
+    EXPECT_EQ(record.checksumChecks[0].bId, 0x10);
+    EXPECT_TRUE(record.checksumChecks[0].bAck);
+    EXPECT_EQ(record.checksumChecks[1].bId, 0x11);
+    EXPECT_EQ(record.checksumChecks[1].wSumAsked, SumOf(image));
+    EXPECT_TRUE(record.checksumChecks[1].bAck);
+    EXPECT_EQ(record.nFlashUpRequests, 1);
+    EXPECT_TRUE(record.bFlashUpAcked);
+}
+
+TEST_F(UpgradeE2eTest, AnImageGoesByZmodemOverTheSerialLineAndIsFlashed) {
+    StartSystem(SerialConfig(kSimTkx70));
+    const Bytes image = WriteImage(kImageSize);
+    const JobResult result = RunUpgrade(CONN_SERIAL, kUpgradeTkx70);
+    EXPECT_TRUE(result.bTransferSuccess);
+    ExpectFlashed(EndedRecord(), image);
+    EXPECT_TRUE(LinesInOrder({".Connecting to system.(COM1)", "Connecting to system...Success", ".Accessing system.",
+                              "Accessing system...Success", "Negotiating...Success", "START OF ZMODEM SENDING",
+                              "Sending data...Success", " : Verification success", "Requesting flash...Success"}));
+    ExpectLastLines({"Disconnecting.", "Disconnecting...Success"});
+}
+
+// TKX-900 with a small-database version text has no fast path: ZMODEM on the control connection.
+TEST_F(UpgradeE2eTest, AnImageGoesByZmodemOverTheLanAndIsFlashed) {
+    StartSystem(LanConfig(kSimTkx900));
+    const Bytes image = WriteImage(kImageSize);
+    const JobResult result = RunUpgrade(CONN_TCP, kUpgradeTkx900);
+    EXPECT_TRUE(result.bTransferSuccess);
+    ExpectFlashed(EndedRecord(), image);
+    EXPECT_TRUE(LinesInOrder({"SocketThread_SendData is executed.", "START OF ZMODEM SENDING", "Sending data...Success",
+                              " : Verify...success", " : Flash up...success"}));
+    ExpectLastLines(kLanEnd);
+}
+
+TEST_F(UpgradeE2eTest, AnImageGoesByTheFastPathOverTheLanAndIsFlashed) {
+    StartSystem(LanConfig(kSimTkx70));
+    const Bytes image = WriteImage(kImageSize);
+    const JobResult result = RunUpgrade(CONN_TCP, kUpgradeTkx70);
+    EXPECT_TRUE(result.bTransferSuccess);
+    ExpectFlashed(EndedRecord(), image);
+    EXPECT_TRUE(LinesInOrder({"Sending data.", "Sending data...Success", "Requesting flash...Success"}));
+    EXPECT_EQ(Count("START OF ZMODEM SENDING"), 1);
+    ExpectLastLines(kLanEnd);
+}
+
+TEST_F(UpgradeE2eTest, ASystemThatRefusesEveryImageGetsItEightTimesAndTheJobFails) {
+    StartSystem(LanConfig(kSimTkx70, SimFault::AlwaysNack));
+    WriteImage(kImageSize);
+    const JobResult result = RunUpgrade(CONN_TCP, kUpgradeTkx70);
+    EXPECT_FALSE(result.bTransferSuccess);
+    const SimSessionRecord record = EndedRecord();
+    EXPECT_EQ(record.dataSteps.size(), 8u);
+    EXPECT_EQ(record.nRestartRequests, 7);
+    EXPECT_EQ(record.nFlashUpRequests, 0);
+    EXPECT_EQ(Count("Retrying to send data."), 7);
+    EXPECT_EQ(Count("Sending data...Success"), 8);
+    std::vector<std::string> ending = {" : Fail to verify", "Verifying...Fail"};
+    ending.insert(ending.end(), kLanEnd.begin(), kLanEnd.end());
+    ExpectLastLines(ending);
+}
+
+struct FaultCase {
+    const char* szName;
+    SimFault eFault;
+    uint32_t dwLostAfter;
+    std::vector<std::string> lastLines;  // before the LAN link's end
+    int nBootChecks;
+    int nFlashUpRequests;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* pOut) { *pOut << c.szName; }
+
+class UpgradeFaultE2eTest : public UpgradeE2eTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(UpgradeFaultE2eTest, EndsWithItsLinesAndWithoutSuccess) {
+    const FaultCase& c = GetParam();
+    SimConfig config = LanConfig(kSimTkx70, c.eFault);
+    config.dwLineLostAfter = c.dwLostAfter;
+    StartSystem(config);
+    WriteImage(kImageSize);
+    const JobResult result = RunUpgrade(CONN_TCP, kUpgradeTkx70);
+    EXPECT_FALSE(result.bTransferSuccess);
+    const SimSessionRecord record = EndedRecord();
+    EXPECT_EQ(static_cast<int>(std::count_if(record.checksumChecks.begin(), record.checksumChecks.end(),
+                                             [](const SimChecksumCheck& check) { return check.bId == 0x10; })),
+              c.nBootChecks);
+    EXPECT_EQ(record.nFlashUpRequests, c.nFlashUpRequests);
+    std::vector<std::string> ending = c.lastLines;
+    ending.insert(ending.end(), kLanEnd.begin(), kLanEnd.end());
+    ExpectLastLines(ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UpgradeFaultE2eTest,
+    ::testing::Values(
+        FaultCase{"NoBootAnswer", SimFault::NoBootAnswer, 0, {"Negotiating...Fail"}, 3, 0},
+        FaultCase{"BootNack", SimFault::BootNack, 0, {" : Boot ROM-confirming fail", "Negotiating...Fail"}, 1, 0},
+        FaultCase{"NoFlashUpAck", SimFault::NoFlashUpAck, 0, {" : Fail to flash up", "Requesting flash...Fail"}, 1, 3},
+        FaultCase{"DataDroppedHalfWay", SimFault::DataClosedEarly, kImageSize / 2,
+                  {"Error Code is -3", "Sending data...Fail"}, 1, 0}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.szName); });
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "upgrade/gui/ImageSelectionDlg.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "transfer/ui/MessageBox.h"
+#include "transfer/ui/WxText.h"
+#include "upgrade/logic/UpgradeFrontEnd.h"
+
+namespace {
+constexpr int kGap = 6;
+}  // namespace
+
+CImageSelectionDlg::CImageSelectionDlg(CImageSelectionModel& model)
+    : CWizardDialog(kUpgradeUserInfoCaption), m_model(model) {
+    m_model.OnInitDialog();
+    CreateControls();
+    MoveToControls();
+    CentreOnScreen();
+
+    Bind(wxEVT_BUTTON, &CImageSelectionDlg::OnBrowse, this, IDC_IMAGE_BROWSE);
+    Bind(wxEVT_BUTTON, &CImageSelectionDlg::OnNext, this, wxID_OK);
+    Bind(wxEVT_BUTTON, &CImageSelectionDlg::OnCancel, this, wxID_CANCEL);
+    // "S&ettings" (ISDN Settings) and "&Test Method" open nothing in this build.
+}
+
+void CImageSelectionDlg::CreateControls() {
+    auto* pSystem = new wxBoxSizer(wxHORIZONTAL);
+    pSystem->Add(new wxStaticText(this, wxID_ANY, kSystemLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+    m_pSystemName = new wxTextCtrl(this, IDC_IMAGE_SYSTEM_NAME, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    pSystem->Add(m_pSystemName, 1);
+
+    auto* pFile = new wxStaticBoxSizer(wxHORIZONTAL, this, kFileInfoGroupLabel);
+    wxWindow* pFileBox = pFile->GetStaticBox();
+    pFile->Add(new wxStaticText(pFileBox, wxID_ANY, kBinaryFileLabel), 0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
+    m_pFileName = new wxTextCtrl(pFileBox, IDC_IMAGE_FILE_NAME, "", wxDefaultPosition, wxSize(320, -1));
+    pFile->Add(m_pFileName, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kGap);
+    pFile->Add(new wxButton(pFileBox, IDC_IMAGE_BROWSE, kBrowseButtonLabel), 0, wxALL, kGap);
+
+    wxSizer* pRemote = m_remoteSite.Create(this, {IDC_IMAGE_DESTINATION_LABEL, IDC_IMAGE_DESTINATION, IDC_IMAGE_PORT,
+                                                  IDC_IMAGE_BAUD, IDC_IMAGE_SETTINGS});
+
+    auto* pPassword = new wxBoxSizer(wxHORIZONTAL);
+    pPassword->Add(new wxStaticText(this, wxID_ANY, kAdminPasswordLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+    m_pAdminPassword =
+        new wxTextCtrl(this, IDC_IMAGE_ADMIN_PASSWORD, "", wxDefaultPosition, wxSize(100, -1), wxTE_PASSWORD);
+    pPassword->Add(m_pAdminPassword);
+
+    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
+    auto* pNext = new wxButton(this, wxID_OK, kNextButtonLabel);
+    pNext->SetDefault();
+    pButtons->Add(pNext, 0, wxRIGHT, kGap);
+    pButtons->Add(new wxButton(this, wxID_CANCEL, kQuitButtonLabel), 0, wxRIGHT, kGap);
+    pButtons->Add(new wxButton(this, IDC_IMAGE_TEST_METHOD, kTestMethodButtonLabel));
+
+    auto* pTop = new wxBoxSizer(wxVERTICAL);
+    pTop->Add(pSystem, 0, wxALL | wxEXPAND, 10);
+    pTop->Add(pFile, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
+    pTop->Add(pRemote, 0, wxALL | wxEXPAND, 10);
+    pTop->Add(pPassword, 0, wxLEFT | wxRIGHT, 10);
+    pTop->Add(pButtons, 0, wxALL | wxALIGN_RIGHT, 10);
+    SetSizerAndFit(pTop);
+}
+
+void CImageSelectionDlg::MoveToControls() {
+    m_pSystemName->ChangeValue(ToWx(m_model.m_strSystemName));
+    m_pFileName->ChangeValue(ToWx(m_model.m_strFileName));
+    m_pAdminPassword->ChangeValue("");
+    m_remoteSite.Show({m_model.m_strDestinationLabel, m_model.m_astrHistoryItems, m_model.m_nHistorySelection,
+                       m_model.m_strDestination, m_model.m_nPortIndex, m_model.m_astrBaudItems,
+                       m_model.m_nBaudSelection, m_model.m_enables});
+    FindWindow(IDC_IMAGE_TEST_METHOD)->Enable(m_model.m_enables.bTestMethod);
+}
+
+ImageSelectionEntries CImageSelectionDlg::TakeEntries() const {
+    ImageSelectionEntries entries;
+    entries.strFileName = FromWx(m_pFileName->GetValue());
+    entries.strSystemName = FromWx(m_pSystemName->GetValue());
+    entries.strAdminPassword = FromWx(m_pAdminPassword->GetValue());
+    entries.strDestination = m_remoteSite.Destination();
+    entries.nPortIndex = m_remoteSite.PortIndex();
+    entries.nBaudIndex = m_remoteSite.BaudIndex();
+    return entries;
+}
+
+void CImageSelectionDlg::OnBrowse(wxCommandEvent&) {
+    const wxString folder = wxFileName(m_pFileName->GetValue()).GetPath();
+    wxFileDialog dialog(this, wxFileSelectorPromptStr, folder, wxEmptyString, kImageBrowseFilter,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) {
+        return;
+    }
+    m_pFileName->ChangeValue(dialog.GetPath());
+}
+
+void CImageSelectionDlg::OnNext(wxCommandEvent&) {
+    if (const std::optional<std::string> strRefusal = m_model.OnNext(TakeEntries())) {
+        ShowMessageBox(*strRefusal, MB_OK, this);
+        return;
+    }
+    m_pAdminPassword->ChangeValue("");
+    Finish(wxID_OK);
+}
+
+void CImageSelectionDlg::OnCancel(wxCommandEvent&) {
+    m_model.OnCancel();
+    Finish(wxID_CANCEL);
+}

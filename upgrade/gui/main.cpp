@@ -1,0 +1,3 @@
+#include "upgrade/gui/UpgradeApp.h"
+
+wxIMPLEMENT_APP(CUpgradeApp);

@@ -1,0 +1,14 @@
+// The image checksum that the upgrade's CHECKSUM_INF carries: the 16-bit sum, wrapping at 65536,
+// of every byte of the image file, its 8-byte tag included.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// True with the sum in wSum; false, with " File Open Error........\n " as a status line, when the
+// file cannot be opened or read.
+bool CalcImageChecksum(const std::string& strPath, uint16_t& wSum);
+
+// The connect step's first part on every link: g_wChecksum := 0, then the image's sum into it and
+// ".(Checksum : hi lo)" logged. szFailure (when not nullptr) is logged when the sum fails.
+bool ComputeSessionChecksum(const char* szFailure);

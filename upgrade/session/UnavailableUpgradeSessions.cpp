@@ -1,0 +1,7 @@
+// The upgrade over links this build does not have yet: the job fails as the database tool's does.
+#include "links/LinkUnavailable.h"
+#include "upgrade/session/UpgradeSession.h"
+
+int USB_RunUpgradeSession() { return ReportLinkUnavailable("USB"); }
+int ISDN_RunUpgradeSession() { return ReportLinkUnavailable("ISDN"); }
+int MODEM_RunUpgradeSession() { return ReportLinkUnavailable("Modem"); }

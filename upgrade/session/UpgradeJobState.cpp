@@ -1,0 +1,3 @@
+#include "upgrade/session/UpgradeJobState.h"
+
+std::atomic<uint16_t> g_wChecksum{0};
