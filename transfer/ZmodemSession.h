@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Event.h"
@@ -133,6 +134,9 @@ public:
     int SendDataSubPacket(int nEnd);
 
 private:
+    // The sender's file read-ahead: a pointer to nWanted bytes of the file at dwFilePosition (nRead
+    // tells how many it has; fewer at the file's end, -1 when the read failed).
+    const uint8_t* ReadPiece(uint64_t dwFilePosition, int nWanted, int& nRead);
     int ReadByteWaiting();
     bool RefillRxBuffer();
     void StartFrame();
@@ -167,4 +171,9 @@ private:
 
     uint8_t m_abTxBuffer[kTxBufferSize];
     int m_nTxLength = 0;
+
+    static constexpr int kReadAheadSize = 64 * 1024;
+    std::vector<uint8_t> m_readAhead;
+    uint64_t m_dwAheadPosition = 0;  // the file position of its first byte
+    int m_nAheadCount = 0;           // the bytes it holds
 };
