@@ -70,7 +70,7 @@ void BuildStamp(char* szStamp, int nHour, int nMinute, int nSecond, int nMillis)
 // lines are gathered and written together, for speed. They still reach the file in the order they
 // were logged, and are written: before the transfer engine waits for input, when 16 KiB have
 // gathered, when the transfer ends, before the process exits, and never later than 20 ms after
-// they were logged (a flusher thread sees to that).
+// they were logged (a flusher thread looks every 10 ms).
 class CTraceWriter {
 public:
     static constexpr size_t kGatherLimit = 16 * 1024;
@@ -92,15 +92,11 @@ public:
         char szStamp[kStampLength];
         BuildStamp(szStamp, static_cast<int>(nSecondOfDay / 3600), static_cast<int>(nSecondOfDay / 60 % 60),
                    static_cast<int>(nSecondOfDay % 60), static_cast<int>(nMillisOfEpoch % 1000));
-        const bool bWasEmpty = m_strGathered.empty();
         m_strGathered.append(szStamp, kStampLength);
         m_strGathered.append(strText);
         m_strGathered.push_back('\n');
         if (m_nBuffering == 0 || m_strGathered.size() >= kGatherLimit) {
             WriteGatheredLocked();
-        } else if (bWasEmpty) {
-            m_tFirstGathered = std::chrono::steady_clock::now();
-            m_cvGathered.notify_one();
         }
     }
 
@@ -145,18 +141,13 @@ public:
     }
 
 private:
+    // Looks every half of kLatestWrite and writes what it finds gathered. Lines do not wake it:
+    // that would cost a wake-up for every few lines.
     void RunFlusher() {
         std::unique_lock<std::mutex> lock(g_logMutex);
         while (!m_bStopFlusher) {
-            if (m_strGathered.empty()) {
-                m_cvGathered.wait(lock);
-                continue;
-            }
-            const auto deadline = m_tFirstGathered + kLatestWrite;
-            if (m_cvGathered.wait_until(lock, deadline) == std::cv_status::timeout ||
-                std::chrono::steady_clock::now() >= deadline) {
-                WriteGatheredLocked();
-            }
+            m_cvStop.wait_for(lock, kLatestWrite / 2);
+            WriteGatheredLocked();
         }
     }
 
@@ -168,7 +159,7 @@ private:
                 return;
             }
             m_bStopFlusher = true;
-            m_cvGathered.notify_one();
+            m_cvStop.notify_one();
             flusher = std::move(m_flusher);
         }
         flusher.join();
@@ -206,10 +197,9 @@ private:
     const char* m_szPrefix = nullptr;  // the tool's trace prefix the open file was named with
     std::chrono::steady_clock::time_point m_tLastCheck{};
     std::string m_strGathered;
-    std::chrono::steady_clock::time_point m_tFirstGathered{};
     int m_nBuffering = 0;
     bool m_bStopFlusher = false;
-    std::condition_variable m_cvGathered;
+    std::condition_variable m_cvStop;
     std::thread m_flusher;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -37,22 +38,21 @@ void AppendZeroPadded(std::string& strText, long long nValue, int nWidth) {
     // The magnitude as unsigned, so the most negative value has one too.
     unsigned long long nMagnitude =
         nValue < 0 ? 0ull - static_cast<unsigned long long>(nValue) : static_cast<unsigned long long>(nValue);
-    char szDigits[24];
-    int nDigits = 0;
+    // Built from the right: digits, the zeros printf pads with (it counts the sign in the width), sign.
+    char szRoom[48];
+    char* pFirst = szRoom + sizeof szRoom;
     do {
-        szDigits[nDigits++] = static_cast<char>('0' + nMagnitude % 10);
+        *--pFirst = static_cast<char>('0' + nMagnitude % 10);
         nMagnitude /= 10;
     } while (nMagnitude != 0);
+    const int nDigitWidth = std::min(nValue < 0 ? nWidth - 1 : nWidth, 40);
+    while (szRoom + sizeof szRoom - pFirst < nDigitWidth) {
+        *--pFirst = '0';
+    }
     if (nValue < 0) {
-        strText.push_back('-');
-        --nWidth;  // printf counts the sign in the width
+        *--pFirst = '-';
     }
-    for (int n = nDigits; n < nWidth; ++n) {
-        strText.push_back('0');
-    }
-    while (nDigits > 0) {
-        strText.push_back(szDigits[--nDigits]);
-    }
+    strText.append(pFirst, static_cast<size_t>(szRoom + sizeof szRoom - pFirst));
 }
 
 void AppendDecimal(std::string& strText, long long nValue) { AppendZeroPadded(strText, nValue, 1); }

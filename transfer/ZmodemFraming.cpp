@@ -307,17 +307,18 @@ int CZmodemSession::SendSubPacket(const uint8_t* pData, int nCount, int nEnd) {
     if (2 * nCount + 16 <= kTxBufferSize) {
         // The whole escaped data fits: one pass through the escape table.
         const uint8_t* aKind = (m_zs.bEscapeCtl ? kEscapeEveryControl : kEscapeMinimal).aKind;
-        uint8_t* pOut = m_abTxBuffer;
-        for (int n = 0; n < nCount; ++n) {
-            const uint8_t byte = pData[n];
+        uint8_t* const pStart = m_abTxBuffer;
+        uint8_t* pOut = pStart;
+        for (const uint8_t *pIn = pData, *pEnd = pData + nCount; pIn != pEnd; ++pIn) {
+            const uint8_t byte = *pIn;
             const uint8_t kind = aKind[byte];
             // CR after '@' would read as a telnet escape ("@\r"): escape it there.
-            if (kind == kEscaped ||
-                (kind == kEscapedAfterAt && pOut > m_abTxBuffer && (pOut[-1] & 0x7F) == '@')) {
-                *pOut++ = ZDLE;
-                *pOut++ = static_cast<uint8_t>(byte ^ 0x40);
-            } else {
+            if (kind == kPlain || (kind == kEscapedAfterAt && (pOut == pStart || (pOut[-1] & 0x7F) != '@'))) {
                 *pOut++ = byte;
+            } else {
+                pOut[0] = ZDLE;
+                pOut[1] = static_cast<uint8_t>(byte ^ 0x40);
+                pOut += 2;
             }
         }
         m_nTxLength = static_cast<int>(pOut - m_abTxBuffer);
@@ -474,31 +475,43 @@ int CZmodemSession::ReadSubPacket(uint8_t* pBuffer, int nLength) {
         // Plain bytes and whole ZDLE pairs that are already in the input buffer are decoded here;
         // everything else (a sub-packet end, flow control, a pair cut by the buffer's end, an
         // empty buffer) goes through the byte reader.
-        while (m_nRxHead < m_nRxTail) {
-            const uint8_t byte = m_abRxBuffer[m_nRxHead];
-            int nData;
+        const uint8_t* pIn = m_abRxBuffer + m_nRxHead;
+        const uint8_t* const pInEnd = m_abRxBuffer + m_nRxTail;
+        uint8_t* pOut = pBuffer + nStored;
+        uint8_t* const pOutEnd = pBuffer + std::max(nLength, 0);
+        bool bTooLong = false;
+        while (pIn < pInEnd) {
+            const uint8_t byte = *pIn;
+            uint8_t data;
+            int nTaken = 1;
             if ((byte & 0x60) != 0) {
-                nData = byte;
-                m_nRxHead += 1;
-            } else if (byte == ZDLE && m_nRxHead + 1 < m_nRxTail) {
-                const uint8_t escaped = m_abRxBuffer[m_nRxHead + 1];
+                data = byte;
+            } else if (byte == ZDLE && pIn + 1 < pInEnd) {
+                const uint8_t escaped = pIn[1];
                 if ((escaped & 0x60) == 0x40) {
-                    nData = escaped ^ 0x40;
+                    data = static_cast<uint8_t>(escaped ^ 0x40);
                 } else if (escaped == ZRUB0) {
-                    nData = 0x7F;
+                    data = 0x7F;
                 } else if (escaped == ZRUB1) {
-                    nData = 0xFF;
+                    data = 0xFF;
                 } else {
                     break;
                 }
-                m_nRxHead += 2;
+                nTaken = 2;
             } else {
                 break;
             }
-            if (nStored >= nLength) {
-                return 0;  // longer than the buffer
+            if (pOut == pOutEnd) {
+                bTooLong = true;
+                break;
             }
-            pBuffer[nStored++] = static_cast<uint8_t>(nData);
+            *pOut++ = data;
+            pIn += nTaken;
+        }
+        m_nRxHead = static_cast<int>(pIn - m_abRxBuffer);
+        nStored = static_cast<int>(pOut - pBuffer);
+        if (bTooLong) {
+            return 0;  // longer than the buffer
         }
         c = ReadZdleByte();
         if (c < 0 || c >= 0x100) {
