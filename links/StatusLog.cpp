@@ -54,9 +54,11 @@ void BuildStamp(char* szStamp, int nHour, int nMinute, int nSecond, int nMillis)
         pMillis[0] = static_cast<char>('0' + nMillis / 100 % 10);
         twoDigits(pMillis + 1, nMillis % 100);
     } else {
-        const std::string strMillis = std::to_string(nMillis % 1000);
-        for (size_t n = 0; n < 3; ++n) {
-            pMillis[n] = n < strMillis.size() ? strMillis[n] : ' ';
+        // Left-aligned in three places, as "%-3d" writes it.
+        const int nValue = nMillis % 1000;
+        const int nDigits = nValue >= 100 ? 3 : nValue >= 10 ? 2 : 1;
+        for (int n = 0, nDivisor = nDigits == 3 ? 100 : nDigits == 2 ? 10 : 1; n < 3; ++n, nDivisor /= 10) {
+            pMillis[n] = n < nDigits ? static_cast<char>('0' + nValue / nDivisor % 10) : ' ';
         }
     }
     szStamp[13] = ']';
