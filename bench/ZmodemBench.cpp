@@ -159,6 +159,7 @@ public:
             m_link.RunRelayForever();
         }
         m_bNoTrace = std::getenv("TKX_BENCH_NO_TRACE") != nullptr;
+        SetTraceLocation(TraceFolder(), "setup");
         WriteProfileInt(kProfConnectionType, CONN_SERIAL);
         WriteProfileInt(kProfSystemType, SYS_TKX900);
         WriteProfileInt(kProfBaudRate, 6);
@@ -268,6 +269,8 @@ public:
     }
 
 private:
+    std::string TraceFolder() const { return (m_bNoTrace ? m_dir / "no-trace-folder" : m_dir).string(); }
+
     std::vector<std::string> Prefixed(std::vector<std::string> argv) const {
         argv.insert(argv.begin(), m_peerPrefix.begin(), m_peerPrefix.end());
         return argv;
@@ -290,7 +293,7 @@ private:
         const TransferLinkHandle hLink{&port};
         // Each run its own trace file; without a trace, a folder that does not exist.
         const std::string strStamp = "run" + std::to_string(++m_nRuns);
-        SetTraceLocation(m_bNoTrace ? (m_dir / "no-trace-folder").string() : m_dir.string(), strStamp);
+        SetTraceLocation(TraceFolder(), strStamp);
         BENCH_COUNT_START();
         auto start = std::chrono::steady_clock::now();
         const double dCpuBefore = SelfCpuSeconds();
