@@ -1,10 +1,15 @@
 // Our ZMODEM sender and receiver against lrzsz's, side by side over the same pty pairs, on the same
 // 8 MiB random file: our sender to rz against sz to rz, and our receiver from sz -e against rz from
-// sz -e. Prints wall and CPU time of the sending (receiving) side and our ratio to lrzsz.
+// sz -e. Each direction runs several times, ours and lrzsz's in turn; the bench prints the medians
+// of wall and CPU time of the sending (receiving) side and of our ratio to lrzsz per pair, the
+// time our sender spent waiting for the ZACK of a ZCRCQ (the TKX-900 pacing's waits) and its wall
+// time without them. Where valgrind is installed it also counts instructions per payload byte of
+// both sides under callgrind (on a smaller file: the count does not depend on the machine's load).
 // The relay between the two pty pairs runs in a process of its own, so that its work is counted
-// with neither side. Run by hand: zmodem_bench [MiB]
+// with neither side. Run by hand: zmodem_bench [MiB [runs]]
 //   TKX_BENCH_NO_TRACE=1      our side writes no trace file (shows what the trace lines cost)
 //   TKX_BENCH_ONLY=send|receive  runs our side alone (for a profiler)
+//   TKX_BENCH_CALLGRIND_MIB=n  the file size of the instruction counts (default 1; 0: none)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,14 +40,75 @@
 #include "tests/support/PtyPair.h"
 #include "transfer/FileTransfer.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_COUNT_START() CALLGRIND_START_INSTRUMENTATION
+#define BENCH_COUNT_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define BENCH_COUNT_START()
+#define BENCH_COUNT_STOP()
+#endif
+
 namespace {
 
 struct Figures {
     double dWallSeconds = 0;
     double dCpuSeconds = 0;
+    double dZackWaitSeconds = 0;  // our sender: waits for the ZACK of a ZCRCQ
     long nContextSwitches = 0;
     bool bOk = false;
 };
+
+// Milliseconds of the day of a trace line's "[hh:mm:ss.mmm]" stamp; -1 for a line without one.
+long StampMillis(const std::string& strLine) {
+    int nHour = 0, nMinute = 0, nSecond = 0, nMillis = 0;
+    if (std::sscanf(strLine.c_str(), "[%2d:%2d:%2d.%3d]", &nHour, &nMinute, &nSecond, &nMillis) != 4) {
+        return -1;
+    }
+    return ((nHour * 60L + nMinute) * 60 + nSecond) * 1000 + nMillis;
+}
+
+// The sender's ZACK waits, from its trace: each runs from the line of a ZCRCQ sub-packet to the
+// line of the ZACK that answers it.
+double ZackWaitSeconds(const std::filesystem::path& trace) {
+    std::ifstream file(trace);
+    long nSentAt = -1;
+    long nTotalMillis = 0;
+    for (std::string strLine; std::getline(file, strLine);) {
+        const long nAt = StampMillis(strLine);
+        if (nAt < 0) {
+            continue;
+        }
+        if (strLine.find("(ZCRCQ) : ") != std::string::npos) {
+            nSentAt = nAt;
+        } else if (strLine.find(" ZACK Received :") != std::string::npos && nSentAt >= 0) {
+            nTotalMillis += (nAt - nSentAt + 86400000L) % 86400000L;
+            nSentAt = -1;
+        }
+    }
+    return static_cast<double>(nTotalMillis) / 1000.0;
+}
+
+// The instruction count callgrind wrote ("totals:" or "summary:"); 0 when there is none.
+double CallgrindTotal(const std::filesystem::path& out) {
+    std::ifstream file(out);
+    double dTotal = 0;
+    for (std::string strLine; std::getline(file, strLine);) {
+        if (strLine.rfind("totals:", 0) == 0 || strLine.rfind("summary:", 0) == 0) {
+            dTotal = std::atof(strLine.c_str() + strLine.find(':') + 1);
+        }
+    }
+    return dTotal;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t nMiddle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[nMiddle] : (values[nMiddle - 1] + values[nMiddle]) / 2;
+}
 
 long SelfContextSwitches() {
     rusage usage{};
@@ -91,9 +158,8 @@ public:
             prctl(PR_SET_NAME, "pty-relay");
             m_link.RunRelayForever();
         }
-        // Without a trace, the trace location is a folder that does not exist: each line's open fails.
-        const bool bNoTrace = std::getenv("TKX_BENCH_NO_TRACE") != nullptr;
-        SetTraceLocation(bNoTrace ? (m_dir / "no-trace-folder").string() : m_dir.string(), "bench");
+        m_bNoTrace = std::getenv("TKX_BENCH_NO_TRACE") != nullptr;
+        SetTraceLocation(TraceFolder(), "setup");
         WriteProfileInt(kProfConnectionType, CONN_SERIAL);
         WriteProfileInt(kProfSystemType, SYS_TKX900);
         WriteProfileInt(kProfBaudRate, 6);
@@ -125,6 +191,9 @@ public:
         return fd;
     }
 
+    // The lrzsz program of the lrzsz runs goes under this command (callgrind).
+    void SetPeerPrefix(std::vector<std::string> prefix) { m_peerPrefix = std::move(prefix); }
+
     // Bytes a finished run left on the peer's line do not reach the next run.
     void FlushPeerLine() { tcflush(m_link.PeerFd(), TCIOFLUSH); }
 
@@ -148,7 +217,7 @@ public:
         const int fd = OurSideFd();
         CLrzszPeer sz;
         const auto start = std::chrono::steady_clock::now();
-        sz.Start({"sz", "-q", "bench.usr"}, m_dir / "lrzsz-a", fd);
+        sz.Start(Prefixed({"sz", "-q", "bench.usr"}), m_dir / "lrzsz-a", fd);
         int nStatus = -1;
         Figures figures;
         figures.bOk = sz.WaitForExit(60000, nStatus) && nStatus == 0;
@@ -182,8 +251,8 @@ public:
         FlushPeerLine();
         std::filesystem::remove(m_dir / "lrzsz-b" / "bench.usr");
         CLrzszPeer rz;
-        rz.Start({"rz", "-b", "-y", "-q"}, m_dir / "lrzsz-b", m_link.PeerFd());
-        usleep(50000);
+        rz.Start(Prefixed({"rz", "-b", "-y", "-q"}), m_dir / "lrzsz-b", m_link.PeerFd());
+        usleep(m_peerPrefix.empty() ? 50000 : 1000000);
         const int fd = OurSideFd();
         CLrzszPeer sz;
         const auto start = std::chrono::steady_clock::now();
@@ -200,6 +269,13 @@ public:
     }
 
 private:
+    std::string TraceFolder() const { return (m_bNoTrace ? m_dir / "no-trace-folder" : m_dir).string(); }
+
+    std::vector<std::string> Prefixed(std::vector<std::string> argv) const {
+        argv.insert(argv.begin(), m_peerPrefix.begin(), m_peerPrefix.end());
+        return argv;
+    }
+
     // One transfer of ours as the serial data step runs it. A receive starts its peer once it waits,
     // and its time runs from there.
     Figures RunOurs(TransferDirection direction, const std::filesystem::path& file,
@@ -215,6 +291,10 @@ private:
         ZmodemResult result;
         int nResult = -1;
         const TransferLinkHandle hLink{&port};
+        // Each run its own trace file; without a trace, a folder that does not exist.
+        const std::string strStamp = "run" + std::to_string(++m_nRuns);
+        SetTraceLocation(TraceFolder(), strStamp);
+        BENCH_COUNT_START();
         auto start = std::chrono::steady_clock::now();
         const double dCpuBefore = SelfCpuSeconds();
         const long nSwitchesBefore = SelfContextSwitches();
@@ -228,8 +308,12 @@ private:
             receiver.join();
         }
         figures.dWallSeconds = Since(start);
+        BENCH_COUNT_STOP();
         figures.dCpuSeconds = SelfCpuSeconds() - dCpuBefore;
         figures.nContextSwitches = SelfContextSwitches() - nSwitchesBefore;
+        if (direction == TransferDirection::Send) {
+            figures.dZackWaitSeconds = ZackWaitSeconds(TraceFilePath());
+        }
         g_bQueueMode.store(false);
         watch.WaitForEnd(std::chrono::milliseconds(1000));
         figures.bOk = nResult == 0;
@@ -241,21 +325,81 @@ private:
     std::vector<char> m_data;
     CPtyLink m_link;
     pid_t m_relayPid = -1;
+    bool m_bNoTrace = false;
+    int m_nRuns = 0;
+    std::vector<std::string> m_peerPrefix;
 };
 
-void PrintPair(const char* szWhat, const Figures& ours, const Figures& theirs) {
+// The medians of one direction's paired runs.
+void PrintPairs(const char* szWhat, const std::vector<Figures>& ours, const std::vector<Figures>& theirs,
+                bool bSend) {
+    const auto median = [](const std::vector<Figures>& runs, double Figures::*pField) {
+        std::vector<double> values;
+        for (const Figures& figures : runs) {
+            values.push_back(figures.*pField);
+        }
+        return Median(values);
+    };
+    std::vector<double> wallRatios, cpuRatios, bareWallRatios;
+    bool bOursOk = true, bTheirsOk = true;
+    for (size_t n = 0; n < ours.size(); ++n) {
+        wallRatios.push_back(ours[n].dWallSeconds / theirs[n].dWallSeconds);
+        cpuRatios.push_back(ours[n].dCpuSeconds / theirs[n].dCpuSeconds);
+        bareWallRatios.push_back((ours[n].dWallSeconds - ours[n].dZackWaitSeconds) / theirs[n].dWallSeconds);
+        bOursOk = bOursOk && ours[n].bOk;
+        bTheirsOk = bTheirsOk && theirs[n].bOk;
+    }
+    std::printf("%s (medians of %zu paired runs)\n", szWhat, ours.size());
+    std::printf("  ours   : wall %7.3f s  cpu %7.3f s  %s\n", median(ours, &Figures::dWallSeconds),
+                median(ours, &Figures::dCpuSeconds), bOursOk ? "ok" : "FAILED");
+    std::printf("  lrzsz  : wall %7.3f s  cpu %7.3f s  %s\n", median(theirs, &Figures::dWallSeconds),
+                median(theirs, &Figures::dCpuSeconds), bTheirsOk ? "ok" : "FAILED");
+    std::printf("  ratio  : wall %7.2f    cpu %7.2f\n", Median(wallRatios), Median(cpuRatios));
+    if (bSend) {
+        std::printf("  ZACK waits of ours: %.3f s; our wall without them: ratio %.2f\n",
+                    median(ours, &Figures::dZackWaitSeconds), Median(bareWallRatios));
+    }
+}
+
+// Our side alone under callgrind (this program again, counting only the transfer): instructions.
+double CountOurs(const char* szOnly, size_t nMiB, const std::filesystem::path& out) {
+    std::error_code error;
+    const std::string strSelf = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TKX_BENCH_ONLY", szOnly, 1);
+        const std::string strOut = "--callgrind-out-file=" + out.string();
+        const std::string strMiB = std::to_string(nMiB);
+        const int fdNull = open("/dev/null", O_WRONLY);
+        dup2(fdNull, 1);
+        dup2(fdNull, 2);
+        execlp("valgrind", "valgrind", "--tool=callgrind", "--instr-atstart=no", strOut.c_str(), strSelf.c_str(),
+               strMiB.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0 ? CallgrindTotal(out) : 0;
+}
+
+void PrintCounts(const char* szWhat, double dOurs, double dTheirs, size_t nBytes) {
     std::printf("%s\n", szWhat);
-    std::printf("  ours   : wall %7.3f s  cpu %7.3f s  %s\n", ours.dWallSeconds, ours.dCpuSeconds, ours.bOk ? "ok" : "FAILED");
-    std::printf("  lrzsz  : wall %7.3f s  cpu %7.3f s  %s\n", theirs.dWallSeconds, theirs.dCpuSeconds,
-                theirs.bOk ? "ok" : "FAILED");
-    std::printf("  ratio  : wall %7.2f    cpu %7.2f\n", ours.dWallSeconds / theirs.dWallSeconds,
-                ours.dCpuSeconds / theirs.dCpuSeconds);
+    if (dOurs <= 0 || dTheirs <= 0) {
+        std::printf("  instructions per byte: not counted\n");
+        return;
+    }
+    std::printf("  instructions per byte: ours %.1f  lrzsz %.1f  ratio %.2f\n", dOurs / static_cast<double>(nBytes),
+                dTheirs / static_cast<double>(nBytes), dOurs / dTheirs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const size_t nMiB = argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 8;
+    const char* szRuns = argc > 2 ? argv[2] : std::getenv("TKX_BENCH_RUNS");
+    const int nRuns = std::max(szRuns != nullptr ? std::atoi(szRuns) : 5, 1);
+    const char* szCountMiB = std::getenv("TKX_BENCH_CALLGRIND_MIB");
+    const size_t nCountMiB = szCountMiB != nullptr ? static_cast<size_t>(std::atoi(szCountMiB)) : 1;
     if (!LrzszAvailable()) {
         std::fprintf(stderr, "zmodem_bench: lrzsz (rz, sz) is not installed\n");
         return 2;
@@ -265,27 +409,58 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     int nExit = 0;
     {
+        const char* szOnly = std::getenv("TKX_BENCH_ONLY");
         CBench bench;
         if (!bench.Setup(nMiB << 20)) {
             std::fprintf(stderr, "zmodem_bench: no pty pair\n");
             return 2;
         }
-        std::printf("ZMODEM over a pty pair, %zu MiB of random data, TKX-900 serial pacing at 57600 baud\n", nMiB);
-        const char* szOnly = std::getenv("TKX_BENCH_ONLY");
         if (szOnly != nullptr) {
             const Figures ours = std::string(szOnly) == "send" ? bench.OursToRz() : bench.SzToOurs();
             std::printf("ours alone: wall %.3f s  cpu %.3f s  %ld context switches  %s\n", ours.dWallSeconds,
                         ours.dCpuSeconds, ours.nContextSwitches, ours.bOk ? "ok" : "FAILED");
             return ours.bOk ? 0 : 1;
         }
-        const Figures oursSend = bench.OursToRz();
-        const Figures szSend = bench.SzToRz();
-        PrintPair("send: our sender -> rz   against   sz -> rz (the sending process)", oursSend, szSend);
-        const Figures oursReceive = bench.SzToOurs();
-        const Figures rzReceive = bench.SzToRzReceiving();
-        PrintPair("receive: sz -e -> our receiver   against   sz -e -> rz (the receiving process)", oursReceive,
-                  rzReceive);
-        nExit = oursSend.bOk && szSend.bOk && oursReceive.bOk && rzReceive.bOk ? 0 : 1;
+        std::printf("ZMODEM over a pty pair, %zu MiB of random data, TKX-900 serial pacing at 57600 baud\n", nMiB);
+        std::vector<Figures> oursSend, szSend, oursReceive, rzReceive;
+        for (int nRun = 0; nRun < nRuns; ++nRun) {
+            oursSend.push_back(bench.OursToRz());
+            szSend.push_back(bench.SzToRz());
+        }
+        PrintPairs("send: our sender -> rz   against   sz -> rz (the sending process)", oursSend, szSend, true);
+        for (int nRun = 0; nRun < nRuns; ++nRun) {
+            oursReceive.push_back(bench.SzToOurs());
+            rzReceive.push_back(bench.SzToRzReceiving());
+        }
+        PrintPairs("receive: sz -e -> our receiver   against   sz -e -> rz (the receiving process)", oursReceive,
+                   rzReceive, false);
+        for (const auto* pRuns : {&oursSend, &szSend, &oursReceive, &rzReceive}) {
+            for (const Figures& figures : *pRuns) {
+                nExit = figures.bOk ? nExit : 1;
+            }
+        }
+        std::fflush(stdout);
+    }
+    if (nCountMiB > 0 && std::system("valgrind --version > /dev/null 2>&1") == 0) {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tkx-bench-cg-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        const double dOursSend = CountOurs("send", nCountMiB, dir / "ours-send.out");
+        const double dOursReceive = CountOurs("receive", nCountMiB, dir / "ours-receive.out");
+        double dSz = 0, dRz = 0;
+        {
+            CBench bench;
+            if (bench.Setup(nCountMiB << 20)) {
+                bench.SetPeerPrefix({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + (dir / "sz.out").string()});
+                dSz = bench.SzToRz().bOk ? CallgrindTotal(dir / "sz.out") : 0;
+                bench.SetPeerPrefix({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + (dir / "rz.out").string()});
+                dRz = bench.SzToRzReceiving().bOk ? CallgrindTotal(dir / "rz.out") : 0;
+            }
+        }
+        std::printf("instructions under callgrind, %zu MiB\n", nCountMiB);
+        PrintCounts("send: our sender against sz", dOursSend, dSz, nCountMiB << 20);
+        PrintCounts("receive: our receiver against rz", dOursReceive, dRz, nCountMiB << 20);
+        std::error_code error;
+        std::filesystem::remove_all(dir, error);
     }
     std::error_code error;
     std::filesystem::remove_all(config, error);

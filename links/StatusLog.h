@@ -20,6 +20,18 @@ void MonitorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 void WriteTraceLine(const std::string& strText);
 void WriteTraceLinef(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// While one of these lives (a file transfer holds one), trace lines are gathered and written in
+// larger pieces; when the last one goes, what was gathered is written. Any thread.
+class CTraceBuffering {
+public:
+    CTraceBuffering();
+    ~CTraceBuffering();
+    CTraceBuffering(const CTraceBuffering&) = delete;
+    CTraceBuffering& operator=(const CTraceBuffering&) = delete;
+};
+// Writes the gathered trace lines now (the transfer engine does so before it waits for input).
+void FlushTraceLines();
+
 // The ring: the slot written last (0 to 19; the first line of a run goes into slot 1) and a copy of
 // one slot's text.
 int GetMonitorIndex();

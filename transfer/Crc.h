@@ -34,10 +34,25 @@ constexpr std::array<uint32_t, 256> MakeCrc32Table() {
     return table;
 }
 
+// Eight tables for taking the CRC-32 of eight bytes a step: table k gives the CRC of a byte
+// followed by k zero bytes.
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeCrc32Slices() {
+    std::array<std::array<uint32_t, 256>, 8> slices{};
+    slices[0] = MakeCrc32Table();
+    for (size_t k = 1; k < 8; ++k) {
+        for (size_t n = 0; n < 256; ++n) {
+            const uint32_t dwPrevious = slices[k - 1][n];
+            slices[k][n] = (dwPrevious >> 8) ^ slices[0][dwPrevious & 0xFF];
+        }
+    }
+    return slices;
+}
+
 }  // namespace crc_detail
 
 inline constexpr std::array<uint16_t, 256> g_awCrc16Table = crc_detail::MakeCrc16Table();
 inline constexpr std::array<uint32_t, 256> g_adwCrc32Table = crc_detail::MakeCrc32Table();
+inline constexpr std::array<std::array<uint32_t, 256>, 8> g_adwCrc32Slices = crc_detail::MakeCrc32Slices();
 
 inline constexpr uint32_t kCrc32Initial = 0xFFFFFFFFu;
 inline constexpr uint32_t kCrc32Residue = 0xDEBB20E3u;
@@ -58,8 +73,16 @@ inline uint16_t Crc16Of(const uint8_t* pBytes, size_t nCount, uint16_t wCrc = 0)
     return wCrc;
 }
 
-// The running CRC-32 register over a run of bytes (not yet inverted for sending).
+// The running CRC-32 register over a run of bytes (not yet inverted for sending), eight bytes a
+// step; the same value as taking them one by one.
 inline uint32_t Crc32Update(const uint8_t* pBytes, size_t nCount, uint32_t dwCrc = kCrc32Initial) {
+    const auto& t = g_adwCrc32Slices;
+    for (; nCount >= 8; pBytes += 8, nCount -= 8) {
+        const uint32_t dwLow = dwCrc ^ (static_cast<uint32_t>(pBytes[0]) | static_cast<uint32_t>(pBytes[1]) << 8 |
+                                        static_cast<uint32_t>(pBytes[2]) << 16 | static_cast<uint32_t>(pBytes[3]) << 24);
+        dwCrc = t[7][dwLow & 0xFF] ^ t[6][(dwLow >> 8) & 0xFF] ^ t[5][(dwLow >> 16) & 0xFF] ^ t[4][dwLow >> 24] ^
+                t[3][pBytes[4]] ^ t[2][pBytes[5]] ^ t[1][pBytes[6]] ^ t[0][pBytes[7]];
+    }
     for (size_t n = 0; n < nCount; ++n) {
         dwCrc = UpdateCrc32(dwCrc, pBytes[n]);
     }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "links/JobState.h"
+#include "links/StatusLog.h"
 #include "platform/FrontEnd.h"
 #include "transfer/ZmodemReceiver.h"
 #include "transfer/ZmodemSender.h"
@@ -68,6 +69,8 @@ int RunZmodemOnLink(CTransferLink* pLink, const std::string& strPath, uint16_t w
         pCancel->MarkEnded();
     } else {
         std::thread worker([&session, &pCancel, bSend] {
+            // The transfer logs a few lines per sub-packet: gather them while it runs.
+            const CTraceBuffering traceBuffering;
             session.Link().OnTransferStart(session);
             if (bSend) {
                 ZmodemSendThread(session);

@@ -35,6 +35,45 @@ int HexPairValue(int cHigh, int cLow) {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// How a data byte goes into a frame, by its value: as it is, escaped, or (CR with or without bit 7)
+// escaped only right after an '@'. One table for each setting of "escape every control character".
+enum : uint8_t { kPlain, kEscaped, kEscapedAfterAt };
+struct EscapeTable {
+    uint8_t aKind[256];
+};
+
+constexpr EscapeTable MakeEscapeTable(bool bEscapeCtl) {
+    EscapeTable table{};
+    for (int n = 0; n < 256; ++n) {
+        uint8_t kind = kPlain;
+        if ((n & 0x60) == 0) {
+            switch (n) {
+                case 0x10:
+                case 0x11:
+                case 0x13:
+                case ZDLE:
+                case 0x90:
+                case 0x91:
+                case 0x93:
+                    kind = kEscaped;
+                    break;
+                case 0x0D:
+                case 0x8D:
+                    kind = bEscapeCtl ? kEscaped : kEscapedAfterAt;
+                    break;
+                default:
+                    kind = bEscapeCtl ? kEscaped : kPlain;
+                    break;
+            }
+        }
+        table.aKind[n] = kind;
+    }
+    return table;
+}
+
+constexpr EscapeTable kEscapeMinimal = MakeEscapeTable(false);
+constexpr EscapeTable kEscapeEveryControl = MakeEscapeTable(true);
+
 }  // namespace
 
 // ---- Byte readers --------------------------------------------------------------------------------
@@ -275,25 +314,39 @@ int CZmodemSession::SendBinaryHeader(int nLength, int nType, const HeaderBytes& 
 
 int CZmodemSession::SendSubPacket(const uint8_t* pData, int nCount, int nEnd) {
     StartFrame();
-    for (int n = 0; n < nCount; ++n) {
-        // A byte with bit 0x20 or 0x40 set goes as it is; the rest take the escape rules.
-        if ((pData[n] & 0x60) != 0 && m_nTxLength < kTxBufferSize) {
-            m_abTxBuffer[m_nTxLength++] = pData[n];
-        } else {
+    nCount = std::max(nCount, 0);
+    if (2 * nCount + 16 <= kTxBufferSize) {
+        // The whole escaped data fits: one pass through the escape table.
+        const uint8_t* aKind = (m_zs.bEscapeCtl ? kEscapeEveryControl : kEscapeMinimal).aKind;
+        uint8_t* const pStart = m_abTxBuffer;
+        uint8_t* pOut = pStart;
+        for (const uint8_t *pIn = pData, *pEnd = pData + nCount; pIn != pEnd; ++pIn) {
+            const uint8_t byte = *pIn;
+            const uint8_t kind = aKind[byte];
+            // CR after '@' would read as a telnet escape ("@\r"): escape it there.
+            if (kind == kPlain || (kind == kEscapedAfterAt && (pOut == pStart || (pOut[-1] & 0x7F) != '@'))) {
+                *pOut++ = byte;
+            } else {
+                pOut[0] = ZDLE;
+                pOut[1] = static_cast<uint8_t>(byte ^ 0x40);
+                pOut += 2;
+            }
+        }
+        m_nTxLength = static_cast<int>(pOut - m_abTxBuffer);
+    } else {
+        for (int n = 0; n < nCount; ++n) {
             PutEscapedByte(pData[n]);
         }
     }
     PutTxByte(ZDLE);
     PutTxByte(static_cast<uint8_t>(nEnd));
     if (m_zs.nCrcMode == 1) {
-        uint32_t dwCrc = ~UpdateCrc32(Crc32Update(pData, static_cast<size_t>(std::max(nCount, 0))),
-                                      static_cast<uint8_t>(nEnd));
+        uint32_t dwCrc = ~UpdateCrc32(Crc32Update(pData, static_cast<size_t>(nCount)), static_cast<uint8_t>(nEnd));
         for (int n = 0; n < 4; ++n) {
             PutEscapedByte(static_cast<uint8_t>(dwCrc >> (8 * n)));
         }
     } else {
-        const uint16_t wCrc =
-            UpdateCrc16(Crc16Of(pData, static_cast<size_t>(std::max(nCount, 0))), static_cast<uint8_t>(nEnd));
+        const uint16_t wCrc = UpdateCrc16(Crc16Of(pData, static_cast<size_t>(nCount)), static_cast<uint8_t>(nEnd));
         PutEscapedByte(static_cast<uint8_t>(wCrc >> 8));
         PutEscapedByte(static_cast<uint8_t>(wCrc));
     }
@@ -457,24 +510,59 @@ int CZmodemSession::ReadSubPacket(uint8_t* pBuffer, int nLength) {
     }
     m_zs.nRxCount = 0;
     int nStored = 0;
-    uint32_t dwCrc = kCrc32Initial;
     int c;
     for (;;) {
-        // Most data bytes need no escape: take those straight from the input buffer.
-        if (m_nRxHead < m_nRxTail && (m_abRxBuffer[m_nRxHead] & 0x60) != 0) {
-            c = m_abRxBuffer[m_nRxHead++];
-        } else {
-            c = ReadZdleByte();
-            if (c < 0 || c >= 0x100) {
+        // Plain bytes and whole ZDLE pairs that are already in the input buffer are decoded here;
+        // everything else (a sub-packet end, flow control, a pair cut by the buffer's end, an
+        // empty buffer) goes through the byte reader.
+        const uint8_t* pIn = m_abRxBuffer + m_nRxHead;
+        const uint8_t* const pInEnd = m_abRxBuffer + m_nRxTail;
+        uint8_t* pOut = pBuffer + nStored;
+        uint8_t* const pOutEnd = pBuffer + std::max(nLength, 0);
+        bool bTooLong = false;
+        while (pIn < pInEnd) {
+            const uint8_t byte = *pIn;
+            uint8_t data;
+            int nTaken = 1;
+            if ((byte & 0x60) != 0) {
+                data = byte;
+            } else if (byte == ZDLE && pIn + 1 < pInEnd) {
+                const uint8_t escaped = pIn[1];
+                if ((escaped & 0x60) == 0x40) {
+                    data = static_cast<uint8_t>(escaped ^ 0x40);
+                } else if (escaped == ZRUB0) {
+                    data = 0x7F;
+                } else if (escaped == ZRUB1) {
+                    data = 0xFF;
+                } else {
+                    break;
+                }
+                nTaken = 2;
+            } else {
                 break;
             }
+            if (pOut == pOutEnd) {
+                bTooLong = true;
+                break;
+            }
+            *pOut++ = data;
+            pIn += nTaken;
+        }
+        m_nRxHead = static_cast<int>(pIn - m_abRxBuffer);
+        nStored = static_cast<int>(pOut - pBuffer);
+        if (bTooLong) {
+            return 0;  // longer than the buffer
+        }
+        c = ReadZdleByte();
+        if (c < 0 || c >= 0x100) {
+            break;
         }
         if (nStored >= nLength) {
             return 0;  // longer than the buffer
         }
         pBuffer[nStored++] = static_cast<uint8_t>(c);
-        dwCrc = UpdateCrc32(dwCrc, static_cast<uint8_t>(c));
     }
+    uint32_t dwCrc = Crc32Update(pBuffer, static_cast<size_t>(nStored));
     // A sub-packet end and its four CRC bytes; another end among them starts over with that end.
     while (c >= GOTCRCE && c <= GOTCRCW) {
         const int nEnd = c;
@@ -570,17 +658,40 @@ int CZmodemSession::SendZCAN() {
 
 // ---- The sender's data pump ----------------------------------------------------------------------
 
+const uint8_t* CZmodemSession::ReadPiece(uint64_t dwFilePosition, int nWanted, int& nRead) {
+    const uint64_t dwAheadEnd = m_dwAheadPosition + static_cast<uint64_t>(m_nAheadCount);
+    if (dwFilePosition < m_dwAheadPosition || dwFilePosition + static_cast<uint64_t>(nWanted) > dwAheadEnd) {
+        // Read on from here, as far as the block goes.
+        const uint64_t dwBlockEnd = static_cast<uint64_t>(m_dwBlockOffset) + m_dwBlockSize;
+        const uint64_t dwLeft = dwBlockEnd > dwFilePosition ? dwBlockEnd - dwFilePosition : 0;
+        const int nAhead = static_cast<int>(std::max<uint64_t>(std::min<uint64_t>(kReadAheadSize, dwLeft),
+                                                               static_cast<uint64_t>(nWanted)));
+        m_readAhead.resize(kReadAheadSize);
+        m_dwAheadPosition = dwFilePosition;
+        m_nAheadCount = g_hDBFile.ReadAt(dwFilePosition, m_readAhead.data(), std::min(nAhead, kReadAheadSize));
+        if (m_nAheadCount < 0) {
+            m_nAheadCount = 0;
+            nRead = -1;
+            return m_readAhead.data();
+        }
+    }
+    const uint64_t dwSkip = dwFilePosition - m_dwAheadPosition;
+    nRead = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(nWanted),
+                                                static_cast<uint64_t>(m_nAheadCount) - dwSkip));
+    return m_readAhead.data() + dwSkip;
+}
+
 int CZmodemSession::SendDataSubPacket(int nEnd) {
-    uint8_t abPiece[kMaxSubPacketLength];
     const int nWanted = std::clamp(m_zs.nSubPacketLength, 1, kMaxSubPacketLength);
     const uint32_t dwPosition = m_zs.lTxFileOffset;
     const uint64_t dwFilePosition = static_cast<uint64_t>(m_dwBlockOffset) + dwPosition;
     const uint32_t dwLeft = dwPosition < m_dwBlockSize ? m_dwBlockSize - dwPosition : 0;
     const int nToRead =
         m_bEndAtShortRead ? nWanted : static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(nWanted), dwLeft));
-    const int nRead = nToRead > 0 ? g_hDBFile.ReadAt(dwFilePosition, abPiece, nToRead) : 0;
+    int nRead = 0;
+    const uint8_t* pPiece = nToRead > 0 ? ReadPiece(dwFilePosition, nToRead, nRead) : nullptr;
 
-    WriteTraceLine(PieceTraceLine(dwFilePosition, abPiece, nRead));
+    WriteTraceLine(PieceTraceLine(dwFilePosition, pPiece, nRead));
     ++m_zs.nSubPacket;
 
     if (nRead < 0 || (!m_bEndAtShortRead && nRead < nToRead)) {
@@ -596,7 +707,7 @@ int CZmodemSession::SendDataSubPacket(int nEnd) {
     g_dwCurrentBytes.store(m_zs.lTxFileOffset);
 
     if (bLast) {
-        SendSubPacket(abPiece, nRead, ZCRCE);
+        SendSubPacket(pPiece, nRead, ZCRCE);
         SendZEOF(m_zs.lTxFileOffset);
         ShowStatusf("  Send Sub Packet #%d (Last)...", m_zs.nSubPacket);
         ShowStatus("  Send ZEOF...");
@@ -605,9 +716,14 @@ int CZmodemSession::SendDataSubPacket(int nEnd) {
         ShowTransmitted(m_zs.lTxFileOffset);
         return kLastPiece;
     }
-    SendSubPacket(abPiece, nRead, nEnd);
-    ShowStatusf("  Send Sub Packet #%d (%s) : %d...", m_zs.nSubPacket, nEnd == ZCRCQ ? "ZCRCQ" : "ZCRCG",
-                static_cast<int>(m_zs.lTxFileOffset - static_cast<uint32_t>(nRead)));
+    SendSubPacket(pPiece, nRead, nEnd);
+    // "  Send Sub Packet #%d (%s) : %d...", built without printf: one line per sub-packet.
+    std::string strLine = "  Send Sub Packet #";
+    AppendDecimal(strLine, m_zs.nSubPacket);
+    strLine += nEnd == ZCRCQ ? " (ZCRCQ) : " : " (ZCRCG) : ";
+    AppendDecimal(strLine, static_cast<int>(m_zs.lTxFileOffset - static_cast<uint32_t>(nRead)));
+    strLine += "...";
+    ShowStatus(strLine);
     ShowSubPacketLength(nRead);
     ShowTried(m_zs.dwBytes);
     ShowCps();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "links/JobState.h"
 #include "links/Model.h"
@@ -34,6 +35,8 @@ constexpr int kAttentionBufferSize = 120;
 constexpr int kFileInfoBufferSize = 1024;
 constexpr int kDataBufferSize = 1024;
 constexpr std::time_t kZFileTimeShift = 28800;
+// Received data is gathered and written in pieces of up to this many bytes.
+constexpr size_t kWriteBehindSize = 64 * 1024;
 
 const char* ProtocolLineOf(uint16_t wLinkCode) {
     switch (LinkKindOf(wLinkCode)) {
@@ -84,17 +87,33 @@ private:
     int WaitZfin();
     int ReceiveFileInfo();
     int ReceiveDataSubPacket();
+    // The data of good sub-packets waits here and goes to the file in larger pieces: before any
+    // ZRPOS, abort or cancel, at the end of a frame other than ZCRCG, at kWriteBehindSize and at
+    // the worker's end. Gather writes what waited first when the piece does not follow it.
+    bool Gather(uint64_t dwFilePosition, const uint8_t* pBytes, int nCount);
+    // False when the file took fewer bytes than were written.
+    bool WriteGathered();
 
     int End(int nResult) {
         m_s.SetResult(nResult);
         return kEnded;
     }
     int Abort() {
+        if (!WriteGathered()) {
+            return WriteFailed();
+        }
         m_s.CancelTransfer();
         return End(-5);
     }
+    int WriteFailed() {
+        m_s.CancelTransfer();
+        return End(-11);
+    }
     // The user cancelled: the cancel bytes go out from here, the worker, and the result stays.
     int Cancelled() {
+        if (!WriteGathered()) {
+            return WriteFailed();
+        }
         if (m_s.IsLinkLost()) {
             m_s.ShowStatus("  Disconnected");
             return End(-3);
@@ -118,6 +137,7 @@ private:
         return m_zs.nRetry > kMaxRetries;
     }
     void NewPhase() { m_zs.nRetry = 0; }
+    // Only after WriteGathered: the data before the position asked for is in the file.
     void ResendZrpos() {
         m_s.ShowStatusf(" Resend ZRPOS with offset : %d", static_cast<int>(m_zs.lRxFileOffset));
         m_s.ClearRxBuffer();
@@ -134,6 +154,8 @@ private:
     uint8_t m_abAttention[kAttentionBufferSize];
     uint8_t m_abFileInfo[kFileInfoBufferSize];
     uint8_t m_abData[kDataBufferSize];
+    std::vector<uint8_t> m_gathered;
+    uint64_t m_dwGatheredPosition = 0;  // the file position of its first byte
 };
 
 bool CZmodemReceiver::Start() {
@@ -310,8 +332,7 @@ int CZmodemReceiver::ReadData() {
             return Cancelled();
         }
         if (nResult == kWriteShort) {
-            m_s.CancelTransfer();
-            return End(-11);
+            return WriteFailed();
         }
         if (nResult == kSenderCancelled) {
             return Abort();
@@ -333,6 +354,9 @@ int CZmodemReceiver::ReadData() {
                 return nNext;
             }
             continue;
+        }
+        if (!WriteGathered()) {
+            return WriteFailed();
         }
         m_s.ClearRxBuffer();
         const int nOffset = static_cast<int>(m_zs.lRxFileOffset);
@@ -489,9 +513,16 @@ int CZmodemReceiver::ReceiveDataSubPacket() {
         if (nToWrite < nCount) {
             WriteTraceLinef("  %d bytes past the end of the block", nCount - nToWrite);
         }
-        if (g_hDBFile.WriteAt(dwFilePosition, m_abData, nToWrite) < nToWrite || nToWrite < nCount) {
+        if (!Gather(dwFilePosition, m_abData, nToWrite)) {
             return kWriteShort;
         }
+        if (nToWrite < nCount) {
+            WriteGathered();  // what fits in the block stays
+            return kWriteShort;
+        }
+    }
+    if ((nResult != GOTCRCG || m_gathered.size() >= kWriteBehindSize) && !WriteGathered()) {
+        return kWriteShort;
     }
     m_zs.lRxFileOffset += static_cast<uint32_t>(nCount);
     m_zs.dwBytes += static_cast<uint32_t>(nCount);
@@ -503,9 +534,40 @@ int CZmodemReceiver::ReceiveDataSubPacket() {
     m_s.ShowSubPacketLength(nCount);
     m_s.ShowTried(m_zs.dwBytes);
     m_s.ShowTransmitted(m_zs.lRxFileOffset);
-    m_s.ShowStatusf("  Sub Packet #%d received (%s) : %d(size:%d)...", m_zs.nSubPacket, EndNameOf(nResult),
-                    static_cast<int>(m_zs.lRxFileOffset) - nCount, nCount);
+    // "  Sub Packet #%d received (%s) : %d(size:%d)...", built without printf: one line per sub-packet.
+    std::string strLine = "  Sub Packet #";
+    AppendDecimal(strLine, m_zs.nSubPacket);
+    strLine += " received (";
+    strLine += EndNameOf(nResult);
+    strLine += ") : ";
+    AppendDecimal(strLine, static_cast<int>(m_zs.lRxFileOffset) - nCount);
+    strLine += "(size:";
+    AppendDecimal(strLine, nCount);
+    strLine += ")...";
+    m_s.ShowStatus(strLine);
     return nResult;
+}
+
+bool CZmodemReceiver::Gather(uint64_t dwFilePosition, const uint8_t* pBytes, int nCount) {
+    if (!m_gathered.empty() && dwFilePosition != m_dwGatheredPosition + m_gathered.size() && !WriteGathered()) {
+        return false;
+    }
+    if (m_gathered.empty()) {
+        m_gathered.reserve(kWriteBehindSize + kDataBufferSize);
+        m_dwGatheredPosition = dwFilePosition;
+    }
+    m_gathered.insert(m_gathered.end(), pBytes, pBytes + nCount);
+    return true;
+}
+
+bool CZmodemReceiver::WriteGathered() {
+    if (m_gathered.empty()) {
+        return true;
+    }
+    const int nCount = static_cast<int>(m_gathered.size());
+    const bool bWhole = g_hDBFile.WriteAt(m_dwGatheredPosition, m_gathered.data(), nCount) == nCount;
+    m_gathered.clear();
+    return bWhole;
 }
 
 void CZmodemReceiver::Run() {
@@ -538,6 +600,11 @@ void CZmodemReceiver::Run() {
                 nPhase = kEnded;
                 break;
         }
+    }
+    // The ways out that leave data gathered (retries used up, a lost link) write it here, before
+    // the file closes.
+    if (!WriteGathered() && m_s.Result() == 0) {
+        m_s.SetResult(-11);
     }
     m_s.SetPhase(kEnded);
 }

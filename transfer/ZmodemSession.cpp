@@ -11,7 +11,27 @@
 
 namespace {
 constexpr int kCancelCanCount = 10;  // CAN bytes sent straight after the cancel frames
+
+// The window's number texts, which change with every sub-packet, are built without printf.
+// "%ld bytes":
+std::string BytesText(long long nBytes) {
+    std::string strText;
+    AppendDecimal(strText, nBytes);
+    strText += " bytes";
+    return strText;
 }
+
+// Hours, minutes and seconds as "%02d:%02d.%02ld":
+std::string DurationText(uint32_t dwSeconds) {
+    std::string strText;
+    AppendZeroPadded(strText, dwSeconds / 3600, 2);
+    strText += ':';
+    AppendZeroPadded(strText, dwSeconds / 60 % 60, 2);
+    strText += '.';
+    AppendZeroPadded(strText, dwSeconds % 60, 2);
+    return strText;
+}
+}  // namespace
 
 CZmodemSession::CZmodemSession(CTransferLink& link, uint16_t wLinkCode, int nMode, std::string strPath)
     : m_link(link), m_wLinkCode(wLinkCode), m_nMode(nMode), m_strPath(std::move(strPath)), m_tDataStart(ClockNow()) {}
@@ -58,6 +78,8 @@ int CZmodemSession::ReadByteWaiting() {
     if (RefillRxBuffer()) {
         return m_abRxBuffer[m_nRxHead++];
     }
+    // Whatever the trace gathered goes to the file before the wait.
+    FlushTraceLines();
     // As many polls as the link allows, kBytePollInterval apart; a cancel ends the wait at once.
     const Clock::TimePoint deadline = ClockNow() + kBytePollInterval * m_link.ByteReadPolls();
     for (;;) {
@@ -138,28 +160,29 @@ void CZmodemSession::ShowStatusf(const char* format, ...) {
 void CZmodemSession::ShowFileName(const std::string& strText) { ShowText(TransferField::FileName, strText); }
 
 void CZmodemSession::ShowFileSize(uint32_t dwSize) {
-    ShowText(TransferField::FileSize, FormatText("%ld bytes", static_cast<long>(dwSize)));
+    ShowText(TransferField::FileSize, BytesText(dwSize));
 }
 
 void CZmodemSession::ShowCps() {
     m_nCps = static_cast<int>(m_zs.dwBytes / (ElapsedSeconds() + 1));
-    ShowText(TransferField::Cps, FormatText("%d CPS", m_nCps));
+    std::string strText;
+    AppendDecimal(strText, m_nCps);
+    strText += " CPS";
+    ShowText(TransferField::Cps, strText);
 }
 
 void CZmodemSession::ShowSubPacketLength(int nLength) {
-    ShowText(TransferField::SubPacketLength, FormatText("%d bytes", nLength));
+    ShowText(TransferField::SubPacketLength, BytesText(nLength));
 }
 
 void CZmodemSession::ShowTried(uint32_t dwBytes) {
-    ShowText(TransferField::Tried, FormatText("%ld bytes", static_cast<long>(dwBytes)));
+    ShowText(TransferField::Tried, BytesText(dwBytes));
 }
 
 void CZmodemSession::ShowEstimatedTime() {
     const uint32_t dwRate = m_zs.dwBytes / (ElapsedSeconds() + 1);
     const uint32_t dwSeconds = m_zs.dwFileSize / (dwRate + 1);
-    ShowText(TransferField::EstimatedTime, FormatText("%02d:%02d.%02ld", static_cast<int>(dwSeconds / 3600),
-                                                      static_cast<int>(dwSeconds / 60 % 60),
-                                                      static_cast<long>(dwSeconds % 60)));
+    ShowText(TransferField::EstimatedTime, DurationText(dwSeconds));
 }
 
 void CZmodemSession::ShowTransmitted(uint32_t dwBytes) {
@@ -167,7 +190,7 @@ void CZmodemSession::ShowTransmitted(uint32_t dwBytes) {
     progress.nCurrent = dwBytes;
     progress.nTotal = m_dwProgressRange;
     GetFrontEnd().Notify(std::move(progress));
-    ShowText(TransferField::Transmitted, FormatText("%ld bytes", static_cast<long>(dwBytes)));
+    ShowText(TransferField::Transmitted, BytesText(dwBytes));
     ShowEstimatedTime();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Event.h"
@@ -137,6 +138,9 @@ public:
     int SendDataSubPacket(int nEnd);
 
 private:
+    // The sender's file read-ahead: a pointer to nWanted bytes of the file at dwFilePosition (nRead
+    // tells how many it has; fewer at the file's end, -1 when the read failed).
+    const uint8_t* ReadPiece(uint64_t dwFilePosition, int nWanted, int& nRead);
     int ReadByteWaiting();
     // What Read7Bit makes of a byte: bit 7 cleared, or kSkipped for a byte it passes over.
     static constexpr int kSkipped = -2;
@@ -175,4 +179,9 @@ private:
 
     uint8_t m_abTxBuffer[kTxBufferSize];
     int m_nTxLength = 0;
+
+    static constexpr int kReadAheadSize = 64 * 1024;
+    std::vector<uint8_t> m_readAhead;
+    uint64_t m_dwAheadPosition = 0;  // the file position of its first byte
+    int m_nAheadCount = 0;           // the bytes it holds
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Format.h"
 
 std::string StripPath(const std::string& strPath) {
     const size_t nCut = strPath.find_last_of("/\\:");
@@ -19,7 +18,12 @@ long OctalToInt(const char* szText) {
 
 std::string PieceTraceLine(uint64_t dwFilePosition, const uint8_t* pBytes, int nCount) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string strLine = FormatText("> Curr[0x%08X] ", static_cast<unsigned>(dwFilePosition));
+    std::string strLine = "> Curr[0x";
+    const auto dwShown = static_cast<uint32_t>(dwFilePosition);
+    for (int nShift = 28; nShift >= 0; nShift -= 4) {
+        strLine += kDigits[(dwShown >> nShift) & 0x0F];
+    }
+    strLine += "] ";
     for (int n = 0; n < std::min(nCount, 10); ++n) {
         strLine += ' ';
         strLine += kDigits[pBytes[n] >> 4];

@@ -2,6 +2,7 @@
 // trace file's name and line form, and lines of several threads that stay whole.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -258,4 +259,56 @@ TEST(ProgressSettersTest, SettersFeedTheProgressValues) {
     g_nRetryCount = 0;
     g_dwCurrentBytes = 0;
     g_nLastBlockSize = 0;
+}
+
+// While a transfer gathers trace lines, they still reach the file in order: when asked, when the
+// gathering ends, and by themselves soon after.
+TEST_F(StatusLogTest, GatheredTraceLinesReachTheFileInOrder) {
+    const auto texts = [this] {
+        std::vector<std::string> strTexts;
+        for (const std::string& strLine : ReadLines(TraceFile())) {
+            strTexts.push_back(TraceText(strLine));
+        }
+        return strTexts;
+    };
+    WriteTraceLine("before");
+    {
+        const CTraceBuffering buffering;
+        WriteTraceLine("one");
+        MonitorPrint("two");
+        FlushTraceLines();
+        EXPECT_EQ(texts(), (std::vector<std::string>{"before", "one", "two"}));
+
+        // Without a word from anyone, within far less than this.
+        WriteTraceLine("three");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (texts().size() < 4 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(texts().size(), 4u);
+
+        std::thread other([] { WriteTraceLine("four"); });
+        other.join();
+        WriteTraceLine("five");
+    }
+    EXPECT_EQ(texts(), (std::vector<std::string>{"before", "one", "two", "three", "four", "five"}));
+    // Every line keeps its stamp.
+    for (const std::string& strLine : ReadLines(TraceFile())) {
+        EXPECT_TRUE(std::regex_match(strLine, kDbTraceLine)) << strLine;
+    }
+}
+
+TEST_F(StatusLogTest, ARemovedTraceFileIsMadeAgain) {
+    WriteTraceLine("first");
+    ASSERT_TRUE(fs::remove(TraceFile()));
+    // The removal is noticed within a second or so.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fs::exists(TraceFile()) && std::chrono::steady_clock::now() < deadline) {
+        WriteTraceLine("again");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(fs::exists(TraceFile()));
+    const std::vector<std::string> lines = ReadLines(TraceFile());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(TraceText(lines.back()), "again");
 }

@@ -2,6 +2,8 @@
 // make of what a peer may send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Clock.h"
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/transfer/ScriptedPeer.h"
@@ -55,6 +57,22 @@ TEST(CrcTest, TablesAndCheckValues) {
     withCrc16.push_back(static_cast<uint8_t>(wCrc >> 8));
     withCrc16.push_back(static_cast<uint8_t>(wCrc));
     EXPECT_EQ(Crc16Of(withCrc16.data(), withCrc16.size()), 0);
+}
+
+TEST(CrcTest, EightBytesAStepGiveTheSameCrc32) {
+    // Every length around the eight-byte steps, from every alignment, against the bit-by-bit peer.
+    PeerBytes bytes(64 + 8);
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        bytes[n] = static_cast<uint8_t>(n * 73 + 5);
+    }
+    for (size_t nStart = 0; nStart < 8; ++nStart) {
+        for (size_t nCount = 0; nCount <= 64; ++nCount) {
+            const PeerBytes run(bytes.begin() + static_cast<long>(nStart),
+                                bytes.begin() + static_cast<long>(nStart + nCount));
+            EXPECT_EQ(~Crc32Update(bytes.data() + nStart, nCount), peer::Crc32(run))
+                << "from " << nStart << ", " << nCount << " bytes";
+        }
+    }
 }
 
 class FramingTest : public ::testing::Test {
@@ -143,6 +161,44 @@ TEST_F(FramingTest, SubPacketOfOnlyEscapedBytesGoesOutWhole) {
     const PeerBytes expected = peer::SubPacket(data, ZCRCW, peer::Crc::Crc32, peer::Escape::Minimal);
     EXPECT_GT(expected.size(), 2048u);
     EXPECT_EQ(Sent(), expected);
+}
+
+TEST_F(FramingTest, SubPacketBytesFollowTheEscapeRulesForEveryByte) {
+    // Every byte value plain, after '@' and after 0xC0 (where CR is escaped), with and without
+    // control escaping, in a sub-packet of the usual length and in a longer one.
+    PeerBytes everyByte;
+    for (int n = 0; n < 256; ++n) {
+        everyByte.insert(everyByte.end(), {static_cast<uint8_t>(n), '@', static_cast<uint8_t>(n), 0xC0,
+                                           static_cast<uint8_t>(n)});
+    }
+    PeerBytes longer = RandomPeerBytes();
+    while (longer.size() < 1100) {
+        longer.push_back(static_cast<uint8_t>('a' + longer.size() % 26));
+    }
+    struct Case {
+        const char* szName;
+        const PeerBytes* pData;
+        bool bEscapeCtl;
+        int nCrcMode;
+    };
+    const Case cases[] = {
+        {"every byte, minimal escapes, CRC-32", &everyByte, false, 1},
+        {"every byte, every control escaped, CRC-32", &everyByte, true, 1},
+        {"every byte, minimal escapes, CRC-16", &everyByte, false, 0},
+        {"1100 bytes, minimal escapes", &longer, false, 1},
+        {"1100 bytes, every control escaped", &longer, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        CScriptedLink link;
+        CZmodemSession session(link, 0x200, CZmodemSession::kModeSend, "x");
+        session.State().bEscapeCtl = c.bEscapeCtl;
+        session.State().nCrcMode = c.nCrcMode;
+        session.SendSubPacket(c.pData->data(), static_cast<int>(c.pData->size()), ZCRCG);
+        EXPECT_TRUE(link.Written() == peer::SubPacket(*c.pData, ZCRCG,
+                                                      c.nCrcMode == 1 ? peer::Crc::Crc32 : peer::Crc::Crc16,
+                                                      c.bEscapeCtl ? peer::Escape::All : peer::Escape::Minimal));
+    }
 }
 
 TEST_F(FramingTest, ZfileCarriesTheBaseNameAndTheInformationText) {
@@ -318,6 +374,56 @@ TEST_F(ReaderTest, SubPacketOutcomes) {
         std::vector<uint8_t> buffer(static_cast<size_t>(c.nBufferLength));
         EXPECT_EQ(session.ReadSubPacket(buffer.data(), c.nBufferLength), c.nResult);
         EXPECT_EQ(session.State().nRxCount, c.nCount);
+    }
+}
+
+// A link that hands out its bytes at most nChunk at a time, so escapes and ends fall across reads.
+class CChunkedLink final : public CTransferLink {
+public:
+    CChunkedLink(PeerBytes bytes, int nChunk) : m_bytes(std::move(bytes)), m_nChunk(nChunk) {}
+    int Write(const uint8_t*, int) override { return 1; }
+    int Read(uint8_t* pBuffer, int nCount) override {
+        const int nTaken = std::min({nCount, m_nChunk, static_cast<int>(m_bytes.size() - m_nRead)});
+        std::copy_n(m_bytes.begin() + static_cast<long>(m_nRead), nTaken, pBuffer);
+        m_nRead += static_cast<size_t>(nTaken);
+        return nTaken;
+    }
+    int PendingInput() override { return static_cast<int>(m_bytes.size() - m_nRead); }
+    int DropInput() override { return -1; }
+    void DropOutput() override {}
+    bool IsLost() override { return false; }
+
+private:
+    PeerBytes m_bytes;
+    int m_nChunk;
+    size_t m_nRead = 0;
+};
+
+TEST_F(ReaderTest, SubPacketDataIsTheSameHoweverTheBytesArrive) {
+    PeerBytes data;
+    for (int n = 0; n < 1024; ++n) {
+        data.push_back(static_cast<uint8_t>(n * 7 + n / 256));
+    }
+    for (const peer::Escape escape : {peer::Escape::All, peer::Escape::Minimal}) {
+        // 0x7F and 0xFF in front, sent as ZDLE 'l' and ZDLE 'm' with an XON between them.
+        PeerBytes expected = {0x7F, 0xFF};
+        expected.insert(expected.end(), data.begin(), data.end());
+        PeerBytes packet = peer::SubPacket(expected, ZCRCQ, peer::Crc::Crc32, escape);
+        packet.erase(packet.begin(), packet.begin() + 2);
+        packet.insert(packet.begin(), {0x18, 'l', 0x11, 0x18, 'm'});
+        const PeerBytes stream = peer::Cat({peer::BinaryHeader(ZDATA, 0), packet});
+        for (const int nChunk : {1, 2, 3, 7, 64, 5000}) {
+            SCOPED_TRACE(testing::Message() << (escape == peer::Escape::All ? "all" : "minimal") << " escapes, "
+                                            << nChunk << " bytes a read");
+            CChunkedLink link(stream, nChunk);
+            CZmodemSession session(link, 0x200, CZmodemSession::kModeReceive, "x");
+            HeaderBytes header{};
+            ASSERT_EQ(session.ReadHeader(header), ZDATA);
+            std::vector<uint8_t> buffer(1100);
+            ASSERT_EQ(session.ReadSubPacket(buffer.data(), static_cast<int>(buffer.size())), GOTCRCQ);
+            buffer.resize(static_cast<size_t>(session.State().nRxCount));
+            EXPECT_TRUE(buffer == expected);
+        }
     }
 }
 

@@ -51,6 +51,10 @@ CFileTransferDlg::CFileTransferDlg(std::shared_ptr<CTransferCancelSink> pCancelS
     CentreOnScreen();
 }
 
+void CFileTransferDlg::PrepareBanner() { MakeBanner(); }
+
+void CFileTransferDlg::PrepareWindow() { (new CFileTransferDlg(nullptr, 0))->Destroy(); }
+
 void CFileTransferDlg::CreateControls() {
     for (const TransferControl& control : FileTransferControls()) {
         const wxPoint at = ConvertDialogToPixels(wxPoint(control.x, control.y));

@@ -23,6 +23,12 @@ public:
     // The percent bar at nCurrent of nTotal (a new total sets the range first).
     void SetProgress(uint64_t nCurrent, uint64_t nTotal);
 
+    // The first window of a run costs some 50 ms of the GUI thread (its fonts and widget kinds are
+    // loaded then). The front end pays that when it starts, in two shorter steps, rather than in
+    // the middle of a job: the banner's font first, then a window that is made and thrown away.
+    static void PrepareBanner();
+    static void PrepareWindow();
+
     // The text a control shows (tests read the window through it).
     std::string ControlText(int nId) const;
     const CPercentStatic& Percent() const { return *m_pPercent; }

@@ -17,6 +17,9 @@ bool IsTransferUpdate(const FrontEndNotification& notification) {
 
 CWxFrontEnd::CWxFrontEnd() : m_nextBatchTimer(this) {
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Drain(); });
+    // Each in a turn of its own, before any job has started.
+    CallAfter([] { CFileTransferDlg::PrepareBanner(); });
+    CallAfter([] { CFileTransferDlg::PrepareWindow(); });
 }
 
 CWxFrontEnd::~CWxFrontEnd() {
