@@ -363,7 +363,7 @@ TEST_F(TcpThreadTest, ARefusedConnectFailsAtOnce) {
     // Answered by the refusal, not by the poster giving up.
     const auto tStart = std::chrono::steady_clock::now();
     EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_CONNECT));
-    EXPECT_LT(std::chrono::steady_clock::now() - tStart, kTcpRequestWait);
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, GetToolTraits().tcpRequestWait);
     EXPECT_FALSE(m_thread.IsConnected());
     EXPECT_NE(TraceText().find("Connection refused"), std::string::npos);
 }
