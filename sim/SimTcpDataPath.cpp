@@ -66,6 +66,18 @@ void StrikeFault(SimFault eFault, const SimTransferPlan& plan, SimTransferOutcom
     }
 }
 
+// Takes what the PC still sends until it closes the data connection (or stands still).
+void DrainUntilPcCloses(int fd, const SimTransferPlan& plan, SimTransferOutcome& outcome) {
+    uint8_t abDrain[256];
+    while (WaitFor(fd, POLLIN, plan, SteadyTime::now() + kIdleLimit)) {
+        const ssize_t nRead = ::recv(fd, abDrain, sizeof abDrain, 0);
+        if (nRead <= 0) {
+            break;
+        }
+        outcome.qwBytesFromPc += static_cast<uint64_t>(nRead);
+    }
+}
+
 }  // namespace
 
 bool SimHasFastPath(int nSystemType, const std::string& strVersion) {
@@ -135,6 +147,10 @@ SimTransferOutcome CSimTcpDataPath::ReceiveBlock(CSimStream& link, const SimTran
         if (qwFaultPoint != 0 && outcome.qwBytesFromPc >= qwFaultPoint) {
             StrikeFault(m_config.eFault, plan, outcome);
             bStruck = true;
+            if (outcome.bLineDown) {
+                // Only the control connection went: the data connection stays until the PC gives it up.
+                DrainUntilPcCloses(fd, plan, outcome);
+            }
             break;
         }
         if (!WaitFor(fd, POLLIN, plan, SteadyTime::now() + kIdleLimit)) {
@@ -198,17 +214,14 @@ SimTransferOutcome CSimTcpDataPath::SendBlock(CSimStream& link, std::span<const 
     }
     if (bSent && qwFaultPoint != 0) {
         StrikeFault(m_config.eFault, plan, outcome);
+        if (outcome.bLineDown) {
+            // Only the control connection went: the data connection stays until the PC gives it up.
+            DrainUntilPcCloses(fd, plan, outcome);
+        }
         outcome.bCompleted = m_config.eFault == SimFault::DataClosedAfterLast && outcome.qwBytesToPc == abBlock.size();
     } else if (bSent) {
         // The block is out: the PC closes the connection once it has taken it.
-        uint8_t abDrain[256];
-        while (WaitFor(fd, POLLIN, plan, SteadyTime::now() + kIdleLimit)) {
-            const ssize_t nRead = ::recv(fd, abDrain, sizeof abDrain, 0);
-            if (nRead <= 0) {
-                break;
-            }
-            outcome.qwBytesFromPc += static_cast<uint64_t>(nRead);
-        }
+        DrainUntilPcCloses(fd, plan, outcome);
         outcome.bCompleted = true;
         outcome.strOutcome = "the PC closed the data connection";
     }

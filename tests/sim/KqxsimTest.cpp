@@ -75,19 +75,18 @@ public:
     bool WaitForText(const std::string& strText, TestMs timeout) {
         const auto tEnd = std::chrono::steady_clock::now() + timeout;
         while (m_strOutput.find(strText) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<TestMs>(tEnd - std::chrono::steady_clock::now());
-            pollfd poller{m_fd, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&poller, 1, static_cast<int>(left.count())) <= 0) {
+            if (!ReadMore(tEnd)) {
                 return false;
             }
-            char abBuffer[1024];
-            const ssize_t nRead = ::read(m_fd, abBuffer, sizeof abBuffer);
-            if (nRead <= 0) {
-                return false;
-            }
-            m_strOutput.append(abBuffer, static_cast<size_t>(nRead));
         }
         return true;
+    }
+
+    // Reads until the program has closed its end of the pipe (it has exited), or the time is up.
+    void ReadToEnd(TestMs timeout) {
+        const auto tEnd = std::chrono::steady_clock::now() + timeout;
+        while (ReadMore(tEnd)) {
+        }
     }
 
     // The path after "serial ", once its line is complete.
@@ -103,7 +102,7 @@ public:
         if (bTerminate) {
             ::kill(m_pid, SIGTERM);
         }
-        WaitForText("\x01", TestMs(200));  // collects what is left of the output
+        ReadToEnd(kWait);  // collects what is left of the output, however slowly it comes
         const auto tEnd = std::chrono::steady_clock::now() + kWait;
         int nStatus = 0;
         while (::waitpid(m_pid, &nStatus, WNOHANG) != m_pid) {
@@ -119,6 +118,22 @@ public:
     const std::string& Output() const { return m_strOutput; }
 
 private:
+    // Adds what the program writes next to the output; false at the end of its output or at tEnd.
+    bool ReadMore(std::chrono::steady_clock::time_point tEnd) {
+        const auto left = std::chrono::duration_cast<TestMs>(tEnd - std::chrono::steady_clock::now());
+        pollfd poller{m_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&poller, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        char abBuffer[1024];
+        const ssize_t nRead = ::read(m_fd, abBuffer, sizeof abBuffer);
+        if (nRead <= 0) {
+            return false;
+        }
+        m_strOutput.append(abBuffer, static_cast<size_t>(nRead));
+        return true;
+    }
+
     pid_t m_pid = -1;
     int m_fd = -1;
     std::string m_strOutput;
