@@ -18,6 +18,9 @@
 #include "sim/SimCapiController.h"
 #include "sim/SimIsdnSystem.h"
 
+// The port the demo and kqxsim use (the module keeps the port in a 16-bit signed number).
+inline constexpr uint16_t kSimRemoteCapiPort = 7599;
+
 class CSimRemoteCapiServer {
 public:
     CSimRemoteCapiServer(std::string strHost, uint16_t wPort, int nSystemType, uint32_t dwSeed);

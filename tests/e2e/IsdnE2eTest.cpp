@@ -28,7 +28,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint16_t kRemoteCapiPort = 7599;
+constexpr uint16_t kRemoteCapiPort = kSimRemoteCapiPort;
 constexpr auto kJobLimit = std::chrono::seconds(60);
 
 class IsdnE2eTest : public testing::Test {

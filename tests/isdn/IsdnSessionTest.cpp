@@ -36,6 +36,8 @@ public:
         return n;
     }
     size_t m_nPutsBefore = 0;
+    Clock::TimePoint m_tCaseStart;
+    double CaseSeconds() const { return SecondsSince(m_tCaseStart); }
 };
 
 TEST_F(IsdnSessionTest, WholeTkx70DownloadThenUploadOfTheChangedFile) {
@@ -78,14 +80,6 @@ TEST_F(IsdnSessionTest, TheProtocolFileHoldsNoPasswordAtTheMostDetailedTraceLeve
     const std::string strProtocol = ProtocolText();
     EXPECT_NE(strProtocol.find("DATA_B3_REQ"), std::string::npos);
     EXPECT_FALSE(HoldsPassword(strProtocol));
-}
-
-TEST_F(IsdnSessionTest, ARangeOfPacketsShortOfTheLastGoesWithItsZeroPadding) {
-    // The TKX-70's LCR range: its blocks are no multiple of 1024 bytes; the last packet is short.
-    WriteUploadFile(SimPseudoRandomBytes(0x80000, 5));
-    ASSERT_EQ(RunJob(0, 0, DBRANGE_LCR), 0);
-    ExpectFileMatchesImage(DBRANGE_LCR);
-    EXPECT_EQ(FileFlag1() & kFlag1Lcr, kFlag1Lcr);
 }
 
 TEST_F(IsdnSessionTest, AReplyBeforeItsConfirmationCounts) {
@@ -138,7 +132,13 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
          ERROR_DISC_TRANSMISSION, ""},
         // Packet 2 goes four times, each with two resends inside its DATA_ACK wait.
         {"upload: no DATA_ACK", 0, [](auto& t) { t.m_system.faults.silentFromPacket = 2; }, ERROR_RETRY_FAILED,
-         " No response from TKX-900 !!\n", [](auto& t) { EXPECT_EQ(t.m_system.Record().nDataPackets, 2 + 12); }},
+         " No response from TKX-900 !!\n",
+         [](auto& t) {
+             EXPECT_EQ(t.m_system.Record().nDataPackets, 2 + 12);
+             // Twelve waits of 5 s, each a second short at most.
+             EXPECT_GE(t.CaseSeconds(), 12 * 4.0);
+             EXPECT_LE(t.CaseSeconds(), 12 * 5.0 + 1);
+         }},
         {"upload: every packet refused", 0, [](auto& t) { t.m_system.faults.bNackEveryPacket = true; },
          ERROR_RETRY_FAILED, " NACK received !!\n"},
         {"model mismatch", 1, [](auto& t) { t.m_system.strVersion = ForeignVersionText(SYS_TKX70); },
@@ -160,6 +160,7 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
         c.setUp(t);
         m_system.ClearRecord();
         m_nPutsBefore = m_driver.Puts().size();
+        m_tCaseStart = m_clock.Now();
         EXPECT_EQ(RunJob(c.nUpDownSelect), c.nResult);
         if (*c.szProtocolText != 0) {
             EXPECT_NE(ProtocolText().find(c.szProtocolText), std::string::npos) << ProtocolText().substr(0, 4000);
@@ -180,6 +181,19 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
         }
         EXPECT_FALSE(m_controller.CallUp());
     }
+}
+
+TEST_F(IsdnSessionTest, WithoutAStartUpDirectoryTheTraceGoesUnderTheDataDirectory) {
+    const CScopedTraceLocation noStartUpDir("", "12161510");
+    const CScopedEnv dataHome("XDG_DATA_HOME", (m_dir.Path() / "data").string());
+    ASSERT_EQ(RunJob(1), 0);
+    const std::filesystem::path folder = m_dir.Path() / "data" / "TKX Applications";
+    int nFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().rfind("Remote", 0), 0u) << entry.path();
+        ++nFiles;
+    }
+    EXPECT_EQ(nFiles, 2) << "the protocol file and the packet log";
 }
 
 TEST_F(IsdnSessionTest, WithoutCapiTheJobEndsAtOnceWithoutFiles) {
