@@ -10,6 +10,7 @@
 #include "isdn/IsdnTransfer.h"
 #include "isdn/ProtocolOutput.h"
 #include "links/JobState.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
 
@@ -56,6 +57,7 @@ TEST(DataPcPacketTest, ABlockGoesInPacketsOfAtMost1024BytesTheLastPadded) {
     for (const Case& c : {Case{2500, {1024, 1024, 452}, true}, Case{2048, {1024, 1024}, false}}) {
         SCOPED_TRACE(c.dwBlockSize);
         CTempDir dir;
+        const CScopedTraceLocation trace(dir.Path().string(), "12161550");
         ASSERT_TRUE(OpenProtocolFile((dir.Path() / "p").string()));
         // The file holds more than the block: the block's end, not the file's, cuts the last packet.
         Bytes file(4096, 0xA5);

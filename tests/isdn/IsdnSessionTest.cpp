@@ -194,6 +194,8 @@ TEST_F(IsdnSessionTest, WithoutAStartUpDirectoryTheTraceGoesUnderTheDataDirector
         ++nFiles;
     }
     EXPECT_EQ(nFiles, 2) << "the protocol file and the packet log";
+    // The run's own trace file went to the current directory, as without a start-up directory.
+    std::filesystem::remove(TraceFilePath());
 }
 
 TEST_F(IsdnSessionTest, WithoutCapiTheJobEndsAtOnceWithoutFiles) {
