@@ -69,24 +69,19 @@ int ISDN_PasswordReq() {
     }
     const RequestStep step{WAIT_PASSWORD_REQ_CONF, "ERROR : CAPI Timeout while sending PASSWORD_REQ\n",
                            "ERROR : Disconnection while sending PASSWORD_REQ\n", WAIT_PASSWORD_ACK};
-    int nResult = SendAndConfirm(step);
-    if (nResult == 0) {
-        switch (ISDN_WaitReply(step.nReplyKind)) {
-            case REPLY_ACK: nResult = 0; break;
-            case REPLY_NACK: nResult = ERROR_PASSWORD_NACK; break;
-            case ERROR_LINE_DISCONNECTED:
-                ProtocolPrintf("ERROR : Disconnection while waiting for PASSWORD_REQ response\n");
-                nResult = ERROR_DISC_NEGOTIATION;
-                break;
-            default:
-                ProtocolPrintf("ERROR : No response for PASSWORD_REQ\n");
-                nResult = ERROR_SERVICE_NEGOTIATION;
-                break;
-        }
+    if (const int nResult = SendAndConfirm(step); nResult != 0) {
+        return nResult;
     }
-    // The password leaves the frame buffer once the exchange is over.
-    std::memset(g_abFrame, 0, 9);
-    return nResult;
+    switch (ISDN_WaitReply(step.nReplyKind)) {
+        case REPLY_ACK: return 0;
+        case REPLY_NACK: return ERROR_PASSWORD_NACK;
+        case ERROR_LINE_DISCONNECTED:
+            ProtocolPrintf("ERROR : Disconnection while waiting for PASSWORD_REQ response\n");
+            return ERROR_DISC_NEGOTIATION;
+        default:
+            ProtocolPrintf("ERROR : No response for PASSWORD_REQ\n");
+            return ERROR_SERVICE_NEGOTIATION;
+    }
 }
 
 int ISDN_ServiceReq() {
