@@ -12,7 +12,7 @@ unsigned PutCapiMessage(CapiMessage& message) {
     if (g_bVerbose) {
         ProtocolPrintf("\nPut CAPI message : %s.%s\n", Decode_Command(message.Command), Decode_Sub(message.Subcommand));
     }
-    if (EncodeCapiMessage(message, g_abCapiWire, sizeof g_abCapiWire) == 0) {
+    if (EncodeCapiMessage(message, g_abCapiWire, kCapiMessageMax) == 0) {
         ProtocolPrintf("Error: message too long for the CAPI buffer\n");
         return CAPI_ILLEGAL_MESSAGE;
     }

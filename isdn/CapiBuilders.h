@@ -9,8 +9,11 @@
 #include "isdn/CapiMessage.h"
 
 // The one buffer every outgoing message is encoded into; the longest message the link builds is a
-// CONNECT_REQ with a called number of at most 253 digits.
-inline constexpr size_t kCapiWireSize = 1024;
+// CONNECT_REQ with a called number of at most 253 digits. libcapi20's remote module copies a
+// DATA_B3_REQ's data (at most 2048 bytes) into the buffer behind the message, so the buffer has
+// room for both.
+inline constexpr size_t kCapiMessageMax = 1024;
+inline constexpr size_t kCapiWireSize = kCapiMessageMax + 2048;
 extern uint8_t g_abCapiWire[kCapiWireSize];
 // The one record every incoming message is decoded into; its structs point into the message, which
 // stays valid until the next get.

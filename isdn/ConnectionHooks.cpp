@@ -4,6 +4,7 @@
 
 #include "isdn/ConnectionManager.h"
 #include "isdn/IsdnFiles.h"
+#include "isdn/IsdnReplies.h"
 #include "isdn/IsdnSettings.h"
 #include "isdn/ProtocolOutput.h"
 
@@ -53,6 +54,8 @@ void CIsdnSessionHooks::OnDataReceived(int, const uint8_t* pData, size_t nLength
     WritePacketLogBytes(g_abRxBlock, nKept);
     bAnswer = true;
 }
+
+void CIsdnSessionHooks::ClassifyPacket() { ISDN_ClassifyPacket(); }
 
 void CIsdnSessionHooks::WritePacketLogBytes(const uint8_t* pData, size_t nLength) {
     if (g_pPacketLog == nullptr) {

@@ -38,7 +38,7 @@ public:
 
 protected:
     // Sorts the block in g_abRxBlock and writes its label to the packet log.
-    virtual void ClassifyPacket() {}
+    virtual void ClassifyPacket();
     // The packet-log line after the label: the first 15 bytes as "%02x " each.
     virtual void WritePacketLogBytes(const uint8_t* pData, size_t nLength);
 };

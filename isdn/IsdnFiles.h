@@ -14,3 +14,8 @@ extern FILE* g_pPacketLog;
 bool OpenPacketLog(const std::string& strBase);
 // Closes the packet log when it is open.
 void ClosePacketLog();
+
+// Where the trace files go when no start-up directory was noted: "RemoteHHMMSS" in the tool's
+// folder under the user's data directory ($XDG_DATA_HOME, else ~/.local/share), made when missing;
+// the current directory when neither variable is set.
+std::string MakeIsdnFallbackTraceBase(const std::string& strToolFolder, int nHour, int nMinute, int nSecond);

@@ -5,7 +5,8 @@
 #
 # Everything lives under build/demo (TKX_DEMO_DIR to put it elsewhere): cmake/ the build, config/
 # the profiles (XDG_CONFIG_HOME of the demo's tools, never the user's), work/ the tools' start-up
-# folder (their trace files), the database file and the software image, screenshots/ the headless
+# folder (their trace files), the database file and the software image, home/ the HOME of the demo's
+# dbxfer (its .capi20rc names the simulated system's remote CAPI server), screenshots/ the headless
 # run's pictures.
 
 demo_dir=${TKX_DEMO_DIR:-$PWD/build/demo}
@@ -13,11 +14,17 @@ demo_build_dir=$demo_dir/cmake
 demo_config=$demo_dir/config
 demo_work=$demo_dir/work
 demo_address=${TKX_DEMO_ADDRESS:-127.0.61.70}
+demo_isdn_address=${TKX_DEMO_ISDN_ADDRESS:-127.0.61.71}
+demo_isdn_port=7599
+demo_isdn_number=4711
+demo_home=$demo_dir/home
 demo_model=3          # TKX-70
 demo_db_file=$demo_work/tkx70.usr
 demo_image_file=$demo_work/KQ66.BIN  # a TKX-70 image: characters 2 and 3 of its name are "66"
 demo_sim_log=$demo_dir/kqxsim.log
 demo_sim_pid=
+demo_isdn_log=$demo_dir/kqxsim-isdn.log
+demo_isdn_pid=
 
 demo_say() { echo "demo: $*"; }
 demo_fail() {
@@ -54,7 +61,12 @@ DBFileName=$demo_db_file
 [IP_Section]
 IP1=$demo_address
 IPORDER=0
+[NO_Section]
+NO1=$demo_isdn_number
+NOORDER=0
 EOF
+  mkdir -p "$demo_home"
+  printf 'REMOTE rcapi %s %s\nTRACELEVEL 0\n' "$demo_isdn_address" "$demo_isdn_port" >"$demo_home/.capi20rc"
 }
 
 # swxfer's profile: TKX-70 over TCP, to the simulated system's address, with the demo's image; and
@@ -96,7 +108,31 @@ demo_start_system() {
   demo_fail "the simulated system did not listen within 10 s; its log: $demo_sim_log"
 }
 
+# The same model behind a remote CAPI server for the ISDN link (libcapi20's remote module).
+demo_start_isdn_system() {
+  "$demo_build_dir/sim/kqxsim" --isdn "$demo_isdn_address" --model "$demo_model" --seed 70 >"$demo_isdn_log" 2>&1 &
+  demo_isdn_pid=$!
+  local _
+  for _ in $(seq 1 100); do
+    if grep -q "^isdn " "$demo_isdn_log"; then
+      demo_say "the simulated TKX-70 answers ISDN calls to $demo_isdn_number through $demo_isdn_address:$demo_isdn_port"
+      return 0
+    fi
+    if ! kill -0 "$demo_isdn_pid" 2>/dev/null; then
+      cat "$demo_isdn_log" >&2
+      demo_fail "the ISDN system did not start (is $demo_isdn_address:$demo_isdn_port in use? set TKX_DEMO_ISDN_ADDRESS)"
+    fi
+    sleep 0.1
+  done
+  demo_fail "the ISDN system did not listen within 10 s; its log: $demo_isdn_log"
+}
+
 demo_stop_system() {
+  if [ -n "$demo_isdn_pid" ] && kill -0 "$demo_isdn_pid" 2>/dev/null; then
+    kill "$demo_isdn_pid"
+    wait "$demo_isdn_pid" 2>/dev/null || true
+  fi
+  demo_isdn_pid=
   if [ -n "$demo_sim_pid" ] && kill -0 "$demo_sim_pid" 2>/dev/null; then
     kill "$demo_sim_pid"
     wait "$demo_sim_pid" 2>/dev/null || true
@@ -104,9 +140,10 @@ demo_stop_system() {
   demo_sim_pid=
 }
 
-# Runs dbxfer as the demo's: its own profile, started in the work folder (where its trace goes).
+# Runs dbxfer as the demo's: its own profile and HOME, started in the work folder (where its trace
+# goes). libcapi20 creates two shared-memory files in /dev/shm when it loads; they are its own.
 demo_dbxfer() {
-  (cd "$demo_work" && XDG_CONFIG_HOME="$demo_config" exec "$demo_build_dir/dbtool/dbxfer")
+  (cd "$demo_work" && HOME="$demo_home" XDG_CONFIG_HOME="$demo_config" exec "$demo_build_dir/dbtool/dbxfer")
 }
 
 # Runs swxfer the same way.

@@ -22,6 +22,7 @@ demo_build
 trap demo_stop_system EXIT
 demo_write_profile
 demo_start_system
+demo_start_isdn_system
 cat <<EOF
 demo: dbxfer starts with the demo's profile ($demo_config):
 demo:   System Selection: TKX-70 is checked; OK.
@@ -29,6 +30,8 @@ demo:   Connection Type: "Download From TKX" and "TCP Connection" are checked; S
 demo:   User Information: the IP address $demo_address and the file $demo_db_file are filled in; Next.
 demo:   Progress & Information: Start. The monitor shows every step; then "Success to up/download DB !".
 demo:   Again: Yes for an upload of the same file ("Upload To TKX"), No to end.
+demo:   For ISDN choose "ISDN Connection": the number $demo_isdn_number is filled in; Quit during the job asks
+demo:   whether to abort it.
 EOF
 demo_dbxfer || demo_say "dbxfer ended with code $?"
 demo_say "the system's record of the jobs:"

@@ -96,6 +96,12 @@ void CSimCapiController::Put(const SimBytes& message) {
         }
         Answer(kConnectB3, Conf(kConnectB3, h.wNumber, dwNcci, bOk ? 0 : 0x2002),
                {Writer(m_wApplId, kConnectB3Active, kInd, m_wNextNumber++, dwNcci).EmptyStruct().Finish()}, bOk);
+        if (B3Up() && onB3Up) {
+            for (const SimBytes& block : onB3Up()) {
+                m_pendingData.push_back(block);
+            }
+            DeliverData();
+        }
         break;
     }
     case kDataB3: {
@@ -116,7 +122,7 @@ void CSimCapiController::Put(const SimBytes& message) {
                 m_pendingData.push_back(block);
             }
         }
-        if (faults.bIndBeforeConf) {
+        if (faults.bIndBeforeConf || faults.bDataBeforeConf) {
             DeliverData();
         }
         if (!faults.noConfFor.contains(kDataB3)) {

@@ -19,6 +19,7 @@ struct SimCapiFaults {
     std::set<uint8_t> noConfFor;           // commands whose CONF never comes
     std::map<uint8_t, uint16_t> confInfo;  // commands whose CONF carries this error Info
     bool bIndBeforeConf = false;           // a request's indications come before its CONF
+    bool bDataBeforeConf = false;          // the remote's answer to a block comes before the block's CONF
     uint16_t wCallClearedReason = 0;       // nonzero: the call is cleared with it (busy, refused)
     bool bNoDisconnectInd = false;         // DISCONNECT_REQ is confirmed but never indicated
 };
@@ -32,6 +33,8 @@ public:
     SimCapiFaults faults;
     // What the remote system answers to each block it receives (none when unset).
     std::function<std::vector<SimBytes>(const SimBytes& block)> answer;
+    // What the remote system sends as soon as the B channel is up (none when unset).
+    std::function<std::vector<SimBytes>()> onB3Up;
 
     // A message from the application.
     void Put(const SimBytes& message);

@@ -1,6 +1,7 @@
 // kqxsim: the simulated telephone system as a program, for the demo. It makes its serial line (a
 // pty) and prints "serial <slave path>" on stdout, or with --lan listens on ports 5002 and 9777 of
-// a loopback address and prints "lan <address>"; then it serves jobs until SIGINT or SIGTERM, printing one
+// a loopback address and prints "lan <address>", or with --isdn serves libcapi20's remote module on
+// a loopback address and port 7599 and prints "isdn <address> <port>"; then it serves jobs until SIGINT or SIGTERM, printing one
 // line per ended job. The access word and the administrator password come from a file or the
 // environment, never from the command line (which any user can read in the process list), and are
 // never printed.
@@ -15,12 +16,15 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "sim/SimProtocol.h"
+#include "sim/SimRemoteCapi.h"
 #include "sim/SimSystem.h"
+#include "sim/SimTcpLine.h"
 
 namespace {
 
@@ -34,6 +38,7 @@ void PrintUsage() {
                  "  --image FILE               raw database image (default: pseudo-random content)\n"
                  "  --seed N                   seed of the pseudo-random image (default 1)\n"
                  "  --lan ADDRESS              a LAN line on ports 5002 and 9777 of ADDRESS (127.x.y.z)\n"
+                 "  --isdn ADDRESS             a remote CAPI server on port 7599 of ADDRESS (127.x.y.z)\n"
                  "                             instead of the serial line; it has no access word\n"
                  "  --access-word-file PATH    file holding the six-letter access word\n"
                  "                             (default: the environment variable "
@@ -92,6 +97,7 @@ struct Options {
     SimConfig config;
     std::string strAccessWordFile;
     std::string strAdminPasswordFile;
+    std::string strIsdnAddress;  // serve ISDN instead of a serial or LAN line
 };
 
 // False with the reason in strError (empty for --help).
@@ -114,6 +120,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& strError
         std::optional<long> number;
         if (strOption == "--model" && (number = ParseNumber(strValue))) {
             config.nSystemType = static_cast<int>(*number);
+        } else if (strOption == "--isdn") {
+            options.strIsdnAddress = strValue;
         } else if (strOption == "--lan") {
             config.eLink = SimLinkKind::Lan;
             config.strLanAddress = strValue;
@@ -151,7 +159,7 @@ bool ReadSecrets(Options& options, std::string& strError) {
         return false;
     }
     // The LAN line has no access word.
-    const bool bNeedsWord = options.config.eLink == SimLinkKind::Serial;
+    const bool bNeedsWord = options.config.eLink == SimLinkKind::Serial && options.strIsdnAddress.empty();
     if (bNeedsWord && (!word || !IsValidSimAccessWord(*word))) {
         strError = std::string("the access word (a file given by --access-word-file, or ") + kAccessWordVariable +
                    ") must be six lower-case letters";
@@ -221,6 +229,42 @@ std::string Summary(const SimSessionRecord& record, bool bAccessWordStep) {
     return line.str();
 }
 
+// The ISDN system until a stop signal: one line per service end.
+int ServeIsdn(const Options& options, const sigset_t& stopSignals) {
+    const SimConfig& config = options.config;
+    if (!IsSimLoopbackAddress(options.strIsdnAddress) || FindSimModel(config.nSystemType) == nullptr) {
+        std::cerr << "kqxsim: --isdn takes a 127.x.y.z address and a model 0-6\n";
+        return 2;
+    }
+    CSimRemoteCapiServer server(options.strIsdnAddress, kSimRemoteCapiPort, config.nSystemType, config.dwImageSeed);
+    {
+        std::lock_guard<std::mutex> guard(server.Mutex());
+        if (!config.strVersion.empty()) {
+            server.System().strVersion = config.strVersion;
+        }
+        if (config.adminPassword) {
+            server.System().abPassword.assign(config.adminPassword->begin(), config.adminPassword->end());
+        }
+    }
+    std::string strError;
+    if (!server.Start(strError)) {
+        std::cerr << "kqxsim: " << strError << "\n";
+        return 1;
+    }
+    std::cout << "isdn " << options.strIsdnAddress << " " << kSimRemoteCapiPort << std::endl;
+    const timespec slice{0, 200 * 1000 * 1000};
+    while (sigtimedwait(&stopSignals, nullptr, &slice) < 0) {
+        std::lock_guard<std::mutex> guard(server.Mutex());
+        if (server.System().Record().bServiceEnded) {
+            std::cout << "job ended (service end): service " << Hex(server.System().Record().byServiceEndService)
+                      << ", restart flag " << int(server.System().Record().byRestartFlag) << std::endl;
+            server.System().ClearRecord();
+        }
+    }
+    server.Stop();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +287,10 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (!options.strIsdnAddress.empty()) {
+        return ServeIsdn(options, stopSignals);
+    }
 
     CSimSystem sim(options.config);
     if (!sim.Start(strError)) {

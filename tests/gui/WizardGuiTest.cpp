@@ -21,6 +21,7 @@
 #include "links/Numbering.h"
 #include "links/SessionThread.h"
 #include "platform/Profile.h"
+#include "tests/support/SimCapiDriver.h"
 #include "platform/ProfileKeys.h"
 #include "tests/gui/WizardSteps.h"
 #include "transfer/ui/WxText.h"
@@ -362,7 +363,10 @@ TEST_F(WizardGuiTest, ModemJobFailsAsNotAvailableWithAStoredAccessWord) {
     EXPECT_EQ(GetProfile().GetProfileString(kSectionNo, "NO1", ""), "0301234");
 }
 
-TEST_F(WizardGuiTest, IsdnJobNeedsNoAccessWordAndFailsAsNotAvailable) {
+TEST_F(WizardGuiTest, IsdnJobNeedsNoAccessWordAndFailsWithoutCapi) {
+    CSimCapiController controller;
+    CSimCapiDriver noCapi(controller, false);
+    SetCapiDriver(&noCapi);
     m_script.Then("Start", [this] { return ShownProgress(m_wizard) != nullptr; },
                   [this] {
                       CProgressInfoDlg& progress = *ShownProgress(m_wizard);
@@ -371,11 +375,12 @@ TEST_F(WizardGuiTest, IsdnJobNeedsNoAccessWordAndFailsAsNotAvailable) {
                   });
     wxTEST_DIALOG(m_wizard.Run(), ExpectSystemSelection(SYS_TKX900), ExpectConnectionType(CONN_ISDN, 0),
                   ExpectUserInfo(UserInfoInput{"up.usr", "0301234", "", -1}),
-                  CExpectMessage("Fail to up/download DB !\nSee Monitor dialog or trace file"), ExpectAgain(false));
+                  CExpectMessage("Fail to up/download DB !\nSee Monitor dialog or trace file"),
+                  CExpectMessage("ERROR : CAPI is not installed !"), ExpectAgain(false));
+    SetCapiDriver(nullptr);
     EXPECT_TRUE(m_script.Done()) << m_script.Pending();
     EXPECT_FALSE(LoadAccessWord().has_value());
-    EXPECT_NE(m_wizard.Progress().m_monitorText.Text().find("ISDN link is not available in this build."),
-              std::string::npos);
+    EXPECT_EQ(g_nResultCode.load(), 4);
 }
 
 TEST_F(WizardGuiTest, InvalidStepShowsItsMessageOnce) {

@@ -17,6 +17,7 @@
 #include "tests/support/MemoryProfile.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/ScopedGlobals.h"
+#include "tests/support/SimCapiDriver.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -79,7 +80,8 @@ TEST_P(SessionThreadLinkTest, EachLinkRunsItsSessionWhichIsNotAvailableAndTheJob
 INSTANTIATE_TEST_SUITE_P(Links, SessionThreadLinkTest,
                          // The serial and modem links run the serial session (SerialSessionTest), the
                          // LAN link the TCP session (tests/e2e/Tcp*).
-                         ::testing::Values(LinkCase{CONN_ISDN, "ISDN"}, LinkCase{CONN_USB, "USB"}),
+                         // The ISDN link runs its own session (tests/isdn/IsdnSessionTest).
+                         ::testing::Values(LinkCase{CONN_USB, "USB"}),
                          [](const auto& info) { return std::to_string(info.param.nConnectionType); });
 
 TEST_F(SessionThreadTest, UnknownConnectionTypeRunsNoSessionButStillReportsTheEnd) {
@@ -96,14 +98,22 @@ TEST_F(SessionThreadTest, UnknownConnectionTypeRunsNoSessionButStillReportsTheEn
 }
 
 TEST_F(SessionThreadTest, MissingConnectionTypeIsIsdnAndMissingUpDownSelectIsAnUpload) {
+    // A machine without CAPI: the ISDN session ends at once with its result code.
+    CSimCapiController controller;
+    CSimCapiDriver noCapi(controller, false);
+    SetCapiDriver(&noCapi);
     g_nUpDownSelect = 7;
     const JobResult result = m_runner.Run(kJobLimitMs);
+    SetCapiDriver(nullptr);
     ASSERT_TRUE(result.bFinished);
-    EXPECT_TRUE(HasLineContaining(m_frontEnd.MonitorLines(), "ISDN link is not available"));
+    EXPECT_TRUE(HasLineContaining(m_frontEnd.MonitorLines(), "Checking CAPI ..."));
+    EXPECT_EQ(result.nResultCode, 4) << "CAPI is not installed";
     EXPECT_EQ(g_nUpDownSelect.load(), 0);
 
     ASSERT_TRUE(WriteProfileInt(kProfUpDownSelect, 1));
+    SetCapiDriver(&noCapi);
     ASSERT_TRUE(m_runner.Run(kJobLimitMs).bFinished);
+    SetCapiDriver(nullptr);
     EXPECT_EQ(g_nUpDownSelect.load(), 1);
 }
 

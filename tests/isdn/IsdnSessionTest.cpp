@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "isdn/CapiMessage.h"
+#include "isdn/IsdnReplies.h"
+#include "isdn/IsdnSettings.h"
+#include "isdn/IsdnResults.h"
+#include "links/DbFileHeader.h"
+#include "links/JobState.h"
+#include "links/Numbering.h"
+#include "links/StatusLog.h"
+#include "platform/ProfileKeys.h"
+#include "sim/SimImage.h"
+#include "sim/SimProtocol.h"
+#include "tests/isdn/IsdnSessionFixture.h"
+#include "tests/support/TextFiles.h"
+
+namespace {
+
+class IsdnSessionTest : public IsdnSessionFixture {
+public:
+    // Whether any of the four password bytes, in that order, stands in the text.
+    static bool HoldsPassword(const std::string& strText) {
+        return strText.find(std::string(std::begin(kPassword), std::end(kPassword))) != std::string::npos;
+    }
+
+    // DATA_B3_REQs put since the case began.
+    int DataB3Requests() const {
+        int n = 0;
+        for (size_t i = m_nPutsBefore; i < m_driver.Puts().size(); ++i) {
+            n += m_driver.Puts()[i][4] == CAPI_DATA_B3 && m_driver.Puts()[i][5] == CAPI_REQ ? 1 : 0;
+        }
+        return n;
+    }
+    size_t m_nPutsBefore = 0;
+    Clock::TimePoint m_tCaseStart;
+    double CaseSeconds() const { return SecondsSince(m_tCaseStart); }
+};
+
+TEST_F(IsdnSessionTest, WholeTkx70DownloadThenUploadOfTheChangedFile) {
+    ASSERT_EQ(RunJob(1), 0);
+    ExpectFileMatchesImage();
+    EXPECT_EQ(FileFlag1(), kFlag1Whole);
+    EXPECT_TRUE(m_system.Record().bServiceEnded);
+    EXPECT_EQ(m_system.Record().byServiceEndService, SVC_DOWNLOAD);
+    EXPECT_EQ(m_system.Record().byRestartFlag, 0);
+    EXPECT_EQ(g_strVersion.Get(), m_system.strVersion);
+    EXPECT_EQ(g_nTotalRetries, 0);
+    EXPECT_EQ(g_dwCurrentBytes.load(), m_dwDBSize.load());
+    const std::string strDownload = ProtocolText();
+    EXPECT_NE(strDownload.find("\n DB Up/Downloading  succeeded \n"), std::string::npos);
+    EXPECT_NE(strDownload.find("---------- Program Status : Exit ----------"), std::string::npos);
+
+    // Upload another database, asking for the restart.
+    Bytes body = SimPseudoRandomBytes(FileBytes().size() - DB_HEADER_SIZE, 99);
+    WriteUploadFile(body);
+    ASSERT_EQ(RunJob(0, 1), 0);
+    ExpectFileMatchesImage();
+    EXPECT_EQ(m_system.Record().byServiceEndService, SVC_UPLOAD);
+    EXPECT_EQ(m_system.Record().byRestartFlag, 1);
+    EXPECT_EQ(FileFlag1(), kFlag1Whole);
+    EXPECT_EQ(g_dwCurrentBytes.load(), m_dwDBSize.load());
+
+    // The password went to the system and nowhere else.
+    EXPECT_EQ(m_system.Record().abPassword, Bytes(std::begin(kPassword), std::end(kPassword)));
+    EXPECT_FALSE(HoldsPassword(ProtocolText()));
+    EXPECT_FALSE(HoldsPassword(PacketLogText()));
+    EXPECT_FALSE(HoldsPassword(ReadText(TraceFilePath())));
+    for (const std::string& strLine : m_frontEnd.MonitorLines()) {
+        EXPECT_FALSE(HoldsPassword(strLine)) << Hex(strLine);
+    }
+}
+
+TEST_F(IsdnSessionTest, TheProtocolFileHoldsNoPasswordAtTheMostDetailedTraceLevel) {
+    g_IsdnSettings.nTraceLevel = 0;
+    ASSERT_EQ(RunJob(1), 0);
+    const std::string strProtocol = ProtocolText();
+    EXPECT_NE(strProtocol.find("DATA_B3_REQ"), std::string::npos);
+    EXPECT_FALSE(HoldsPassword(strProtocol));
+}
+
+TEST_F(IsdnSessionTest, AReplyBeforeItsConfirmationCounts) {
+    // The controller hands the system's answer to each block over before the block's DATA_B3_CONF.
+    m_controller.faults.bDataBeforeConf = true;
+    ASSERT_EQ(RunJob(1), 0);
+    ExpectFileMatchesImage();
+    EXPECT_EQ(g_nTotalRetries, 0);
+    WriteUploadFile(SimPseudoRandomBytes(FileBytes().size() - DB_HEADER_SIZE, 3));
+    ASSERT_EQ(RunJob(0), 0);
+    ExpectFileMatchesImage();
+    EXPECT_EQ(g_nTotalRetries, 0);
+}
+
+struct FaultCase {
+    const char* szName;
+    int nUpDownSelect;
+    std::function<void(IsdnSessionTest&)> setUp;
+    int nResult;
+    const char* szProtocolText;  // a line the protocol file must hold ("" none)
+    std::function<void(IsdnSessionTest&)> check = nullptr;
+};
+
+// Faults that the session survives or ends with its result code; downloads that survive must still
+// produce the whole file, and the progress count must end at the bytes written.
+TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
+    const FaultCase cases[] = {
+        {"service refused", 1, [](auto& t) { t.m_system.faults.bServiceNack = true; }, ERROR_SERVICE_NACK, ""},
+        {"wrong password", 1, [](auto& t) { t.m_system.abPassword = {'x', 'x', 'x', 'x'}; }, ERROR_PASSWORD_NACK,
+         "Received PASSWORD_NACK\n"},
+        {"packet fail on the service request", 1,
+         [](auto& t) { t.m_system.faults.packetFailOnce = {uint8_t(SIM_SERVICE_REQ)}; }, 0, ""},
+        {"oversize DATABASE_RES", 1, [](auto& t) { t.m_system.faults.bOversizeDatabaseRes = true; },
+         ERROR_DISC_NEGOTIATION, "ERROR : Reading from temporary buffer error\n"},
+        {"download: wrong sum", 1, [](auto& t) { t.m_system.faults.badSumPacket = 3; }, 0, "ERROR : checksum error\n"},
+        {"download: duplicate", 1, [](auto& t) { t.m_system.faults.duplicatePacket = 5; }, 0,
+         "Warn : last data was received again\n"},
+        {"download: out of order", 1, [](auto& t) { t.m_system.faults.outOfOrderPacket = 6; }, 0,
+         "Warn : wrong order of data was received\n"},
+        {"download: the system goes quiet", 1, [](auto& t) { t.m_system.faults.silentFromPacket = 4; }, TIMEOUT_CAPI,
+         "ERROR : CAPI Timeout(ERROR_TIMEOUT_RESP). Return TIMEOUT_CAPI.",
+         [](auto& t) {
+             // Packet 3 acknowledged once when it came, then again after each of three time-outs.
+             const auto& acks = t.m_system.Record().acksReceived;
+             EXPECT_EQ(std::count(acks.begin(), acks.end(), 3u), 4);
+         }},
+        {"download: line cleared", 1, [](auto& t) { t.m_system.faults.clearCallAtPacket = 9; },
+         ERROR_DISC_TRANSMISSION, "ERROR : Disconnection while sending DATA_ACK or DATA_NACK\n"},
+        {"upload: line cleared", 0, [](auto& t) { t.m_system.faults.clearCallAtPacket = 9; },
+         ERROR_DISC_TRANSMISSION, ""},
+        // Packet 2 goes four times, each with two resends inside its DATA_ACK wait.
+        {"upload: no DATA_ACK", 0, [](auto& t) { t.m_system.faults.silentFromPacket = 2; }, ERROR_RETRY_FAILED,
+         " No response from TKX-900 !!\n",
+         [](auto& t) {
+             EXPECT_EQ(t.m_system.Record().nDataPackets, 2 + 12);
+             // Twelve waits of 5 s, each a second short at most.
+             EXPECT_GE(t.CaseSeconds(), 12 * 4.0);
+             EXPECT_LE(t.CaseSeconds(), 12 * 5.0 + 1);
+         }},
+        {"upload: every packet refused", 0, [](auto& t) { t.m_system.faults.bNackEveryPacket = true; },
+         ERROR_RETRY_FAILED, " NACK received !!\n"},
+        {"model mismatch", 1, [](auto& t) { t.m_system.strVersion = ForeignVersionText(SYS_TKX70); },
+         ERROR_CHECK_FAILED, "ERROR : Failed version request\n",
+         [](auto& t) {
+             EXPECT_FALSE(t.m_frontEnd.MessageBoxes().empty());
+             EXPECT_EQ(t.DataB3Requests(), 3) << "password, service, version and nothing after";
+         }},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        IsdnSessionTest& t = *this;
+        m_system.faults = SimIsdnFaults{};
+        m_system.strVersion = FindSimModel(SYS_TKX70)->szVersion;
+        m_system.abPassword.assign(std::begin(kPassword), std::end(kPassword));
+        if (c.nUpDownSelect == 0) {
+            WriteUploadFile(SimPseudoRandomBytes(0x80000, 17));
+        }
+        c.setUp(t);
+        m_system.ClearRecord();
+        m_nPutsBefore = m_driver.Puts().size();
+        m_tCaseStart = m_clock.Now();
+        EXPECT_EQ(RunJob(c.nUpDownSelect), c.nResult);
+        if (*c.szProtocolText != 0) {
+            EXPECT_NE(ProtocolText().find(c.szProtocolText), std::string::npos) << ProtocolText().substr(0, 4000);
+        }
+        // A failure never ends the service: the system sees the line go.
+        EXPECT_EQ(m_system.Record().bServiceEnded, c.nResult == 0);
+        if (c.check) {
+            c.check(t);
+        }
+        EXPECT_LE(g_dwCurrentBytes.load(), m_dwDBSize.load());
+        if (c.nResult == 0 && c.nUpDownSelect == 1) {
+            ExpectFileMatchesImage();
+            EXPECT_EQ(g_dwCurrentBytes.load(), m_dwDBSize.load());
+        }
+        if (c.nResult != 0 && c.nUpDownSelect == 1 && c.nResult != ERROR_CHECK_FAILED &&
+            c.nResult != ERROR_SERVICE_NACK && c.nResult != ERROR_PASSWORD_NACK) {
+            EXPECT_EQ(FileFlag1() & kFlag1Whole, 0) << "a failed download leaves Flag1 clear";
+        }
+        EXPECT_FALSE(m_controller.CallUp());
+    }
+}
+
+TEST_F(IsdnSessionTest, WithoutAStartUpDirectoryTheTraceGoesUnderTheDataDirectory) {
+    const CScopedTraceLocation noStartUpDir("", "12161510");
+    const CScopedEnv dataHome("XDG_DATA_HOME", (m_dir.Path() / "data").string());
+    ASSERT_EQ(RunJob(1), 0);
+    const std::filesystem::path folder = m_dir.Path() / "data" / "TKX Applications";
+    int nFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().rfind("Remote", 0), 0u) << entry.path();
+        ++nFiles;
+    }
+    EXPECT_EQ(nFiles, 2) << "the protocol file and the packet log";
+    // The run's own trace file went to the current directory, as without a start-up directory.
+    std::filesystem::remove(TraceFilePath());
+}
+
+TEST_F(IsdnSessionTest, WithoutCapiTheJobEndsAtOnceWithoutFiles) {
+    CSimCapiDriver absent(m_controller, false);
+    SetCapiDriver(&absent);
+    EXPECT_EQ(RunJob(1), ERROR_CAPI_NOT_INSTALLED);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "Trace"));
+    EXPECT_EQ(absent.Registrations(), 0);
+}
+
+TEST_F(IsdnSessionTest, ABlockLookupThatFailsFailsTheJob) {
+    // A range row with no block table: nothing can be sent, so the job must not report success.
+    EXPECT_EQ(RunJob(1, 0, 7), ERROR_CHECK_FAILED);
+    EXPECT_FALSE(m_system.Record().bServiceEnded);
+    EXPECT_EQ(m_driver.Releases(), 1);
+}
+
+TEST_F(IsdnSessionTest, TheUserAbortsADownloadTheSystemNeverAnswers) {
+    // The first packet is asked for again after every wait, until the user gives up.
+    m_system.faults.bSilentDownload = true;
+    auto systemAnswer = m_controller.answer;
+    m_controller.answer = [&](const SimBytes& block) {
+        auto answer = systemAnswer(block);
+        if (m_system.Record().nDataNacksForFirst == 5) {
+            g_bUserAbort.store(true);
+        }
+        return answer;
+    };
+    const Clock::TimePoint tStart = m_clock.Now();
+    EXPECT_EQ(RunJob(1), ERROR_DISC_TRANSMISSION);
+    EXPECT_EQ(m_system.Record().nDataNacksForFirst, 5);
+    EXPECT_FALSE(m_controller.CallUp());
+    // Four waits of two 5 s periods each passed before the abort.
+    EXPECT_GE(SecondsSince(tStart), 4 * 2 * 4.0);
+    EXPECT_EQ(FileFlag1(), 0);
+}
+
+}  // namespace
