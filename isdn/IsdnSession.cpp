@@ -17,6 +17,7 @@
 #include "isdn/ProtocolOutput.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
+#include "links/Model.h"
 #include "links/Numbering.h"
 #include "links/Sessions.h"
 #include "links/StatusLog.h"
@@ -168,7 +169,7 @@ int RunState() {
 int ISDN_CheckSystemVersion() {
     const std::string strVersion = g_szIsdnVersionText;
     const int nSystemType = ReadProfileInt(kProfSystemType);
-    if (const std::optional<std::string> mismatch = CheckSystemModel(nSystemType, strVersion)) {
+    if (const std::optional<std::string> mismatch = CheckSystemModel(ModelOfSystemType(nSystemType), strVersion)) {
         ShowMismatch(*mismatch);
         return ERROR_CHECK_FAILED;
     }
