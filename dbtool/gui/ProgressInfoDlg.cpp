@@ -8,11 +8,13 @@
 #include <wx/stattext.h>
 
 #include "dbtool/gui/AccessWordDlg.h"
+#include "dbtool/gui/ModemConfigDlg.h"
 #include "dbtool/gui/MonitorDlg.h"
 #include "dbtool/gui/QuitConfirmDlg.h"
 #include "dbtool/logic/DialogCaptions.h"
 #include "links/AccessWord.h"
 #include "links/JobState.h"
+#include "links/Numbering.h"
 #include "platform/ProfileKeys.h"
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
@@ -183,8 +185,54 @@ void CProgressInfoDlg::OnStart() {
         ApplyButtons();
         return;
     }
+    if (nConnectionType == CONN_MODEM) {
+        StartModemCall();
+        return;
+    }
+    StartSession(nConnectionType);
+}
+
+void CProgressInfoDlg::StartModemCall() {
+    m_model.BeginModemStart();
+    ApplyButtons();
+    const auto runConfig = [] {
+        CModemConfigDlg dialog;
+        return dialog.ShowModal() == wxID_OK;
+    };
+    // The dial runs on a thread of its own; its end comes back to this thread.
+    const CModemStart::Outcome outcome = m_modemStart.Begin(runConfig, m_model.m_labels.strDestination,
+                                                            [this](bool) { CallAfter(&CProgressInfoDlg::OnModemDialDone); });
+    if (outcome == CModemStart::Outcome::Dialing) {
+        return;
+    }
+    if (outcome == CModemStart::Outcome::NotConfigured) {
+        ShowMessageBox({kModemNotConfiguredText, kModemWarningCaption, MB_OK | MB_ICONEXCLAMATION}, this);
+    }
+    m_model.CancelStart();
+    ApplyButtons();
+}
+
+void CProgressInfoDlg::OnModemDialDone() {
+    if (!m_modemStart.IsDialing()) {
+        return;  // Quit has ended the dial already
+    }
+    if (!m_modemStart.Finish()) {
+        m_model.CancelStart();
+        ApplyButtons();
+        return;
+    }
+    StartSession(CONN_MODEM);
+}
+
+void CProgressInfoDlg::EndModemCall() {
+    if (ReadProfileInt(kProfConnectionType) == CONN_MODEM) {
+        m_modemStart.Quit();
+    }
+}
+
+void CProgressInfoDlg::StartSession(int nConnectionType) {
     m_model.MarkStarted(nConnectionType);
-    m_sessionThread = std::thread(ChooseSessionProc(nConnectionType, m_linkSessions));
+    m_sessionThread = std::thread(m_linkSessions);
     m_timer.Start(kProgressTimerMs);
     ApplyButtons();
     g_evStart.Set();
@@ -225,6 +273,7 @@ void CProgressInfoDlg::OnCancel() {
     if (!m_model.OnCancel()) {
         return;
     }
+    EndModemCall();
     DestroyMonitor();
     EndRun(wxID_CANCEL);
 }
@@ -255,6 +304,7 @@ void CProgressInfoDlg::OnQuit() {
             return;
         }
         case CProgressInfoModel::QuitAction::Close:
+            EndModemCall();
             DestroyMonitor();
             EndRun(wxID_CANCEL);
             return;
@@ -310,6 +360,9 @@ void CProgressInfoDlg::OnSessionDone() {
         m_sessionThread.join();
     }
     m_timer.Stop();
+    if (ReadProfileInt(kProfConnectionType) == CONN_MODEM) {
+        m_modemStart.HangUp();
+    }
     ShowMessageBox(m_model.SessionDoneText(), MB_OK, this);
     DestroyMonitor();
     m_model.OnSessionDone();

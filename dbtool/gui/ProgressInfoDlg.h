@@ -10,6 +10,7 @@
 
 #include <thread>
 
+#include "dbtool/logic/ModemStart.h"
 #include "dbtool/logic/ProgressInfo.h"
 #include "dbtool/logic/SessionStart.h"
 #include "transfer/ui/ModelessLoop.h"
@@ -58,6 +59,10 @@ private:
 
     void OnStart();
     bool EnsureAccessWord(int nConnectionType);
+    void StartModemCall();
+    void OnModemDialDone();
+    void StartSession(int nConnectionType);
+    void EndModemCall();
     void OnTimer(wxTimerEvent& event);
     void OnOK();
     void OnCancel();
@@ -84,4 +89,6 @@ private:
     CQuitConfirmDlg* m_pQuitConfirmDlg = nullptr;
     bool m_bSessionDoneWaiting = false;  // the session ended while the quit confirmation was open
     wxGauge* m_pProgress = nullptr;
+    CModem m_modem;
+    CModemStart m_modemStart{m_modem};
 };
