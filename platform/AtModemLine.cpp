@@ -169,6 +169,7 @@ ModemReply CAtModemLine::WaitReply(Clock::TimePoint deadline) {
             }
             const ModemReply reply = ClassifyLine(m_strLine);
             m_strLine.clear();
+            m_bOnline = m_bOnline || reply == ModemReply::Connect;
             if (reply != ModemReply::None) {
                 return reply;
             }
@@ -229,23 +230,27 @@ bool CAtModemLine::DropCall() {
         ClockSleep(kDtrDropHold);
         return true;
     }
-    // Back to command mode: a second of silence, "+++", a second of silence; then hang up.
-    ClockSleep(kEscapeGuard);
-    static constexpr char kEscape[] = "+++";
-    if (::write(m_fd, kEscape, 3) != 3) {
-        return false;
+    if (m_bOnline) {
+        // Back to command mode: a second of silence, "+++", a second of silence; then hang up.
+        ClockSleep(kEscapeGuard);
+        static constexpr char kEscape[] = "+++";
+        if (::write(m_fd, kEscape, 3) != 3) {
+            return false;
+        }
+        ClockSleep(kEscapeGuard);
     }
-    ClockSleep(kEscapeGuard);
     m_strLine.clear();
     if (!SendCommand("ATH")) {
         return false;
     }
     // The modem's OK is awaited briefly; the close that follows ends the call in any case.
     const Clock::TimePoint deadline = ClockNow() + kCheckWait;
-    for (ModemReply reply = ModemReply::Error; reply != ModemReply::Ok && reply != ModemReply::None &&
-                                               reply != ModemReply::Lost && reply != ModemReply::Cancelled;) {
+    ModemReply reply = ModemReply::None;
+    do {
         reply = WaitReply(deadline);
-    }
+    } while (reply != ModemReply::Ok && reply != ModemReply::None && reply != ModemReply::Lost &&
+             reply != ModemReply::Cancelled);
+    m_bOnline = false;
     return true;
 }
 

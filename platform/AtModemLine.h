@@ -3,7 +3,7 @@
 // time, so that nothing the far end sends after "CONNECT" is taken from the session. Once the call
 // stands, its loss shows as a hang-up or an error on the descriptor, or as carrier (DCD) low where
 // the device has modem lines (a pty has none). DropCall lowers DTR where the device has it, else
-// sends the escape sequence, with its guard times, and "ATH".
+// sends "ATH", after the escape sequence with its guard times when the modem is online.
 #pragma once
 
 #include <atomic>
@@ -42,6 +42,7 @@ private:
     int m_aCancelPipe[2] = {-1, -1};  // Cancel writes a byte; the waits poll the read end
     std::atomic<bool> m_bCancelled{false};
     std::string m_strLine;            // the answer line being read
+    bool m_bOnline = false;           // CONNECT came: the modem carries data, not commands
 };
 
 std::unique_ptr<CModemLine> MakeAtModemLine();

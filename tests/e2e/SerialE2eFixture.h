@@ -46,6 +46,7 @@ private:
 
 struct SerialJob {
     int nSystemType = 3;
+    int nConnectionType = 2;  // CONN_SERIAL; CONN_MODEM runs the serial session on a modem call
     int nUpDownSelect = 0;  // 0 upload, 1 download
     int nDbRange = 0;
     int nResetCheck = 0;
