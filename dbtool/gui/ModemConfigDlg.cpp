@@ -10,7 +10,7 @@
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
 
-CModemConfigDlg::CModemConfigDlg() : wxDialog(nullptr, wxID_ANY, kModemConfigCaption) {
+CModemConfigDlg::CModemConfigDlg() : CWizardDialog(kModemConfigCaption) {
     auto* pGroup = new wxStaticBoxSizer(wxHORIZONTAL, this, kSelectModemLabel);
     m_pModems = new wxChoice(pGroup->GetStaticBox(), IDC_MODEM_LIST, wxDefaultPosition, wxSize(260, -1));
     pGroup->Add(m_pModems, 1, wxALL | wxEXPAND, 6);
@@ -23,6 +23,7 @@ CModemConfigDlg::CModemConfigDlg() : wxDialog(nullptr, wxID_ANY, kModemConfigCap
     Centre();
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); }, wxID_CANCEL);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnProperties(); }, IDC_MODEM_PROPERTIES);
 }
 
@@ -45,7 +46,7 @@ void CModemConfigDlg::OnInitDialog() {
 
 void CModemConfigDlg::OnOK() {
     m_model.OnOK(m_pModems->GetSelection());
-    EndModal(wxID_OK);
+    Finish(wxID_OK);
 }
 
 void CModemConfigDlg::OnProperties() {

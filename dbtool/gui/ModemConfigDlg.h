@@ -2,15 +2,14 @@
 // chosen one's "Properties", OK and Cancel. Run modally at each Start of a modem job.
 #pragma once
 
-#include <wx/dialog.h>
-
+#include "dbtool/gui/WizardDialog.h"
 #include "dbtool/logic/ModemConfig.h"
 
 class wxChoice;
 
 enum : int { IDC_MODEM_LIST = 1021, IDC_MODEM_PROPERTIES = 1022 };
 
-class CModemConfigDlg final : public wxDialog {
+class CModemConfigDlg final : public CWizardDialog {
 public:
     CModemConfigDlg();
 
