@@ -66,6 +66,9 @@ CProgressInfoDlg::CProgressInfoDlg(CProgressInfoModel& model, CWxFrontEnd& front
 }
 
 CProgressInfoDlg::~CProgressInfoDlg() {
+    if (m_modemStart.IsDialing()) {
+        m_modemStart.Quit();  // the dial's thread ends before this window goes
+    }
     m_timer.Stop();
     m_frontEnd.SetClient(nullptr);
     DestroyMonitor();
