@@ -64,6 +64,7 @@ int CModem::Connect() {
 
 int CModem::MakeCall(const std::string& strPath) {
     // A new call starts unconnected, whatever the last one left behind.
+    StopWatch();
     g_bCallConnected.store(false);
     g_bCallAlive.store(true);
     CModemLine* pLine = nullptr;
