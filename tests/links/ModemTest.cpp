@@ -44,7 +44,12 @@ protected:
     std::unique_ptr<CModem> MakeModem(const CModemTraits& traits = kDbToolModemTraits) {
         return std::make_unique<CModem>(traits, ScriptedModemFactory(m_pModem));
     }
-    long long ElapsedMs() const { return std::chrono::duration_cast<Milliseconds>(ClockNow() - m_tStart).count(); }
+    // When the dial ended: its last wait for the modem (a standing call's watch moves the clock on).
+    long long ElapsedMs() const {
+        std::lock_guard<std::mutex> lock(m_pModem->mutex);
+        const Clock::TimePoint tEnd = m_pModem->nWaits > 0 ? m_pModem->tLastAnswer : ClockNow();
+        return std::chrono::duration_cast<Milliseconds>(tEnd - m_tStart).count();
+    }
     std::vector<std::string> Lines() const { return m_frontEnd.MonitorLines(); }
     long Dots() const {
         const auto lines = Lines();
@@ -218,7 +223,7 @@ TEST_F(ModemTest, TheUpgradeToolCountsPassesAndLogsFewerLines) {
     auto pModem = MakeModem(kUpgradeToolModemTraits);
     EXPECT_FALSE(pModem->Dial("100"));
     // 302 pauses of 100 ms: the give-up comes at the pass after the 301st.
-    EXPECT_EQ(ElapsedMs(), 30200);
+    EXPECT_EQ(std::chrono::duration_cast<Milliseconds>(ClockNow() - m_tStart).count(), 30200);
     EXPECT_EQ(Dots(), 30);
     EXPECT_TRUE(LinesWithoutDots().empty());
     EXPECT_FALSE(g_bCallAlive.load());

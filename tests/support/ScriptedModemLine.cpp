@@ -30,6 +30,7 @@ public:
         }
         ++m_pRecord->nWaits;
         const bool bCancelled = GetClock().WaitUntil(lock, m_pRecord->cv, tUntil, [this] { return m_bCancelled; });
+        m_pRecord->tLastAnswer = ClockNow();
         if (bCancelled) {
             return ModemReply::Cancelled;
         }

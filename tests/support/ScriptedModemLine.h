@@ -35,6 +35,7 @@ struct ScriptedModemRecord {
     int nDrops = 0;
     int nCloses = 0;
     int nWaits = 0;  // WaitReply calls begun
+    Clock::TimePoint tLastAnswer;  // when the last WaitReply returned
 };
 
 inline constexpr int kScriptedModemFd = 77;
