@@ -56,7 +56,7 @@ protected:
             ADD_FAILURE() << "the call did not come about";
             return JobResult{};
         }
-        const JobResult result = RunJob({SYS_TKX70, CONN_MODEM, nUpDownSelect, DBRANGE_WHOLE, 0});
+        const JobResult result = RunJob({SYS_TKX70, nUpDownSelect, DBRANGE_WHOLE, 0, CONN_MODEM});
         m_start.HangUp();
         EXPECT_EQ(g_hModemComm.load(), -1);
         return result;
