@@ -25,6 +25,7 @@ const int g_anBaudRate[kBaudRateCount] = {1200, 2400, 4800, 9600, 19200, 38400, 
 CLocked<AdminPassword> g_abAdminPassword;
 std::atomic<int> g_hModemComm{-1};
 std::atomic<bool> g_bCallConnected{false};
+std::atomic<bool> g_bCallAlive{true};
 
 std::atomic<uint32_t> g_dwTotalBytes{0};
 std::atomic<uint32_t> g_dwCurrentBytes{0};

@@ -40,6 +40,7 @@ extern const int g_anBaudRate[kBaudRateCount];  // 1200 ... 57600
 extern CLocked<AdminPassword> g_abAdminPassword;  // never logged, shown or stored
 extern std::atomic<int> g_hModemComm;             // the modem call's port descriptor; -1 none
 extern std::atomic<bool> g_bCallConnected;        // the modem call is connected
+extern std::atomic<bool> g_bCallAlive;            // the modem call attempt has not been given up
 
 // Progress shown to the user.
 extern std::atomic<uint32_t> g_dwTotalBytes;

@@ -40,6 +40,13 @@ constexpr std::pair<SimStep, const char*> kStepNames[] = {
     {SimStep::Start, "start"},       {SimStep::Data, "data"},
 };
 
+constexpr std::pair<SimModemAnswer, const char*> kModemAnswerNames[] = {
+    {SimModemAnswer::Connect, "connect"},
+    {SimModemAnswer::Busy, "busy"},
+    {SimModemAnswer::NoCarrier, "no-carrier"},
+    {SimModemAnswer::Silence, "silence"},
+};
+
 template <typename Enum, size_t N>
 std::optional<Enum> FindByName(const std::pair<Enum, const char*> (&table)[N], const std::string& strName) {
     for (const auto& [value, szName] : table) {
@@ -81,13 +88,14 @@ std::string ValidateSimConfig(const SimConfig& config) {
     if (SimVersionText(config).size() > kMaxVersionLength) {
         return "the version text is longer than 59 characters";
     }
-    if (config.eLink == SimLinkKind::Serial && !IsValidSimAccessWord(config.strAccessWord)) {
+    if (config.eLink != SimLinkKind::Lan && !IsValidSimAccessWord(config.strAccessWord)) {
         return "the access word must be six lower-case letters";
     }
     if (config.eLink == SimLinkKind::Lan && !IsSimLoopbackAddress(config.strLanAddress)) {
         return "the LAN address must be an address of 127.0.0.0/8";
     }
-    if (config.splitPause.count() < 0 || config.senderStartPause.count() < 0 || config.peerTimeLimit.count() <= 0) {
+    if (config.splitPause.count() < 0 || config.senderStartPause.count() < 0 || config.promptPause.count() < 0 ||
+        config.peerTimeLimit.count() <= 0) {
         return "the pauses and time limits must be positive";
     }
     return "";
@@ -97,3 +105,6 @@ std::optional<SimFault> ParseSimFault(const std::string& strName) { return FindB
 std::optional<SimStep> ParseSimStep(const std::string& strName) { return FindByName(kStepNames, strName); }
 const char* SimFaultName(SimFault eFault) { return NameOf(kFaultNames, eFault); }
 const char* SimStepName(SimStep eStep) { return NameOf(kStepNames, eStep); }
+std::optional<SimModemAnswer> ParseSimModemAnswer(const std::string& strName) {
+    return FindByName(kModemAnswerNames, strName);
+}

@@ -50,11 +50,23 @@ enum class SimStep {
 
 // Where jobs come from. The serial line is a pty whose slave the PC opens as its COM port; the LAN
 // line listens on ports 5002 and 9777 of a loopback address (SimTcpLine.h).
-enum class SimLinkKind { Serial, Lan };
+// The modem line is a pty too, with a simulated AT modem in front of the system: it answers the
+// PC's commands until a dial, then the system speaks on the call (SimModemLine.h).
+enum class SimLinkKind { Serial, Lan, Modem };
+
+// What the simulated modem answers to a dial command.
+enum class SimModemAnswer {
+    Connect,    // "CONNECT 38400", then the call carries the system's session
+    Busy,       // "BUSY"
+    NoCarrier,  // "NO CARRIER"
+    Silence,    // nothing at all
+};
 
 struct SimConfig {
     SimLinkKind eLink = SimLinkKind::Serial;
     std::string strLanAddress;  // LAN line: the address of 127.0.0.0/8 the system listens on
+    SimModemAnswer eModemAnswer = SimModemAnswer::Connect;  // modem line: the answer to a dial
+    SimMilliseconds promptPause{1500};  // modem line: from CONNECT to the system's first prompt
     int nSystemType = 3;
     std::string strVersion;    // empty: the model's default text
     std::string strImageFile;  // raw database image; empty: pseudo-random content from dwImageSeed
@@ -86,3 +98,4 @@ std::optional<SimFault> ParseSimFault(const std::string& strName);
 std::optional<SimStep> ParseSimStep(const std::string& strName);
 const char* SimFaultName(SimFault eFault);
 const char* SimStepName(SimStep eStep);
+std::optional<SimModemAnswer> ParseSimModemAnswer(const std::string& strName);

@@ -1,5 +1,6 @@
 #include "sim/SimLine.h"
 
+#include "sim/SimModemLine.h"
 #include "sim/SimPtyLine.h"
 #include "sim/SimTcpLine.h"
 
@@ -14,6 +15,8 @@ std::unique_ptr<CSimLine> MakeSimLine(const SimConfig& config, std::string& strE
         }
         case SimLinkKind::Lan:
             return MakeSimTcpLine(config, strError);
+        case SimLinkKind::Modem:
+            return MakeSimModemLine(config, strError);
     }
     strError = "unknown line";
     return nullptr;

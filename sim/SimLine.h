@@ -20,6 +20,8 @@ public:
     virtual std::string Address() const = 0;
     // True when each job begins with Enter, the "PASSWORD: " prompt and the access word.
     virtual bool HasAccessWord() const = 0;
+    // True when the system shows its prompt unasked as the job begins (the far end of a modem call).
+    virtual bool PromptsFirst() const { return false; }
     // Waits at most timeout for a PC on the line; the job's stream, or nullptr.
     virtual CSimStream* WaitForPeer(SimMilliseconds timeout) = 0;
     // The job on the stream has ended as eEnd says; the line makes ready for the next.

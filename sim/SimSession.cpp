@@ -131,6 +131,11 @@ bool CSimSession::RunAccess() {
     std::string strAnswer;
     bool bAnswerTooLong = false;
     std::vector<uint8_t> abBuffer(4096);
+    if (m_line.PromptsFirst() && !IsSilentFrom(SimStep::Prompt)) {
+        ShowPrompt();
+        IsSilentFrom(SimStep::Access);
+        bInAnswer = true;
+    }
     for (;;) {
         const int nRead = ReadSlice(abBuffer);
         if (nRead < 0) {

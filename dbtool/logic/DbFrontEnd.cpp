@@ -24,6 +24,7 @@ const ToolFrontEnd kDbFrontEnd{
     .szUsbDestinationLabel = "USB",
     .bRefreshStatus = true,
     .bStartEventAfterSession = true,
+    .pModemTraits = &kDbToolModemTraits,
 };
 
 void ResetDbSessionInfo() {

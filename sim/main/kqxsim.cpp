@@ -1,7 +1,9 @@
 // kqxsim: the simulated telephone system as a program, for the demo. It makes its serial line (a
-// pty) and prints "serial <slave path>" on stdout, or with --lan listens on ports 5002 and 9777 of
-// a loopback address and prints "lan <address>", or with --isdn serves libcapi20's remote module on
-// a loopback address and port 7599 and prints "isdn <address> <port>"; then it serves jobs until SIGINT or SIGTERM, printing one
+// pty) and prints "serial <slave path>" on stdout, or with --modem a pty with a simulated AT modem
+// in front of the system and prints "modem <slave path>", or with --lan listens on ports 5002 and
+// 9777 of a loopback address and prints "lan <address>", or with --isdn serves libcapi20's remote
+// module on a loopback address and port 7599 and prints "isdn <address> <port>"; then it serves jobs
+// until SIGINT or SIGTERM, printing one
 // line per ended job. The access word and the administrator password come from a file or the
 // environment, never from the command line (which any user can read in the process list), and are
 // never printed.
@@ -40,6 +42,8 @@ void PrintUsage() {
                  "  --lan ADDRESS              a LAN line on ports 5002 and 9777 of ADDRESS (127.x.y.z)\n"
                  "  --isdn ADDRESS             a remote CAPI server on port 7599 of ADDRESS (127.x.y.z)\n"
                  "                             instead of the serial line; it has no access word\n"
+                 "  --modem ANSWER             a simulated AT modem on the pty, answering a dial with\n"
+                 "                             connect, busy, no-carrier or silence\n"
                  "  --access-word-file PATH    file holding the six-letter access word\n"
                  "                             (default: the environment variable "
               << kAccessWordVariable
@@ -125,6 +129,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& strError
         } else if (strOption == "--lan") {
             config.eLink = SimLinkKind::Lan;
             config.strLanAddress = strValue;
+        } else if (strOption == "--modem" && ParseSimModemAnswer(strValue)) {
+            config.eLink = SimLinkKind::Modem;
+            config.eModemAnswer = *ParseSimModemAnswer(strValue);
         } else if (strOption == "--version") {
             config.strVersion = strValue;
         } else if (strOption == "--image") {
@@ -159,7 +166,7 @@ bool ReadSecrets(Options& options, std::string& strError) {
         return false;
     }
     // The LAN line has no access word.
-    const bool bNeedsWord = options.config.eLink == SimLinkKind::Serial && options.strIsdnAddress.empty();
+    const bool bNeedsWord = options.config.eLink != SimLinkKind::Lan && options.strIsdnAddress.empty();
     if (bNeedsWord && (!word || !IsValidSimAccessWord(*word))) {
         strError = std::string("the access word (a file given by --access-word-file, or ") + kAccessWordVariable +
                    ") must be six lower-case letters";
@@ -297,14 +304,16 @@ int main(int argc, char** argv) {
         std::cerr << "kqxsim: " << strError << "\n";
         return 1;
     }
-    std::cout << (options.config.eLink == SimLinkKind::Lan ? "lan " : "serial ") << sim.Address() << std::endl;
+    const SimLinkKind eLink = options.config.eLink;
+    std::cout << (eLink == SimLinkKind::Lan ? "lan " : eLink == SimLinkKind::Modem ? "modem " : "serial ") << sim.Address()
+              << std::endl;
 
     size_t nReported = 0;
     const timespec slice{0, 200 * 1000 * 1000};
     while (sigtimedwait(&stopSignals, nullptr, &slice) < 0) {
         const std::vector<SimSessionRecord> ended = sim.EndedSessions();
         for (; nReported < ended.size(); ++nReported) {
-            std::cout << Summary(ended[nReported], options.config.eLink == SimLinkKind::Serial) << std::endl;
+            std::cout << Summary(ended[nReported], eLink != SimLinkKind::Lan) << std::endl;
         }
         if (!sim.IsServing()) {
             std::cerr << "kqxsim: the line has gone; stopping\n";

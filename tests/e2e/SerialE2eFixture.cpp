@@ -135,7 +135,7 @@ void SerialE2eTest::WriteUploadFile(const std::string& strVersion, const Bytes& 
 }
 
 JobResult SerialE2eTest::RunJob(const SerialJob& job) {
-    WriteProfileInt(kProfConnectionType, CONN_SERIAL);
+    WriteProfileInt(kProfConnectionType, job.nConnectionType);
     WriteProfileInt(kProfSystemType, job.nSystemType);
     WriteProfileInt(kProfUpDownSelect, job.nUpDownSelect);
     WriteProfileInt(kProfDBRange, job.nDbRange);

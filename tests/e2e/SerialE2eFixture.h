@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "links/JobState.h"
+#include "links/Numbering.h"
 #include "sim/SimSystem.h"
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/support/HeadlessJobRunner.h"
@@ -50,6 +51,7 @@ struct SerialJob {
     int nUpDownSelect = 0;  // 0 upload, 1 download
     int nDbRange = 0;
     int nResetCheck = 0;
+    int nConnectionType = CONN_SERIAL;  // CONN_MODEM runs the serial session on a modem call
 };
 
 class SerialE2eTest : public ::testing::Test {

@@ -1,15 +1,25 @@
 // Whole upgrades against the simulated system: the image the system received, its checksum, the
-// flash-up and the success flag; a system that refuses every image; and each scripted fault,
-// ending with its lines and never with success.
+// flash-up and the success flag; a system that refuses every image; each scripted fault, ending
+// with its lines and never with success; and upgrades over a modem call.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "links/Modem.h"
 #include "links/Numbering.h"
+#include "platform/ModemDevices.h"
+#include "platform/Profile.h"
+#include "platform/ProfileKeys.h"
 #include "tests/e2e/UpgradeE2eFixture.h"
+#include "tests/support/PollUntil.h"
+#include "ui/logic/ModemStart.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr size_t kImageSize = 96 * 1024;
 // The simulated system numbers its models as the database tool does; the upgrade tool swaps 1 and 2.
@@ -125,5 +135,73 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DataDroppedHalfWay", SimFault::DataClosedEarly, kImageSize / 2,
                   {"Error Code is -3", "Sending data...Fail"}, 1, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.szName); });
+
+
+// The simulated system behind a simulated AT modem on a pty of its own. The call is placed as the
+// progress dialog places it, with the upgrade tool's call; the upgrade runs on it and the call is
+// hung up when the job has ended.
+class UpgradeModemE2eTest : public UpgradeE2eTest {
+protected:
+    ~UpgradeModemE2eTest() override { g_hModemComm.store(-1); }
+
+    void StartModemSystem(SimFault eFault = SimFault::None) {
+        SimConfig config = SerialConfig(kSimTkx70);
+        config.eLink = SimLinkKind::Modem;
+        config.eModemAnswer = SimModemAnswer::Connect;
+        config.eFault = eFault;
+        config.dwLineLostAfter = kImageSize / 2;
+        StartSystem(config);
+        ASSERT_TRUE(GetProfile().WriteProfileString(kSectionModemDevices, "Modem1", "Simulated modem|" + m_pSim->Address()));
+        ASSERT_TRUE(WriteProfileInt(kProfModem, 0));
+    }
+
+    JobResult RunModemUpgrade() {
+        std::atomic<bool> bDone{false};
+        EXPECT_EQ(m_start.Begin([] { return true; }, "5550123", [&bDone](bool) { bDone.store(true); }),
+                  CModemStart::Outcome::Dialing);
+        EXPECT_TRUE(PollUntil([&] { return bDone.load(); }, 40s));
+        if (!m_start.Finish()) {
+            ADD_FAILURE() << "the call did not come about";
+            return JobResult{};
+        }
+        const JobResult result = RunUpgrade(CONN_MODEM, kUpgradeTkx70);
+        m_start.HangUp();
+        EXPECT_EQ(g_hModemComm.load(), -1);
+        return result;
+    }
+
+    CModem m_modem{kUpgradeToolModemTraits};
+    CModemStart m_start{m_modem};
+};
+
+TEST_F(UpgradeModemE2eTest, AnImageGoesOverAModemCallAndIsFlashed) {
+    StartModemSystem();
+    const Bytes image = WriteImage(kImageSize);
+    const JobResult result = RunModemUpgrade();
+    EXPECT_TRUE(result.bTransferSuccess);
+    ExpectFlashed(EndedRecord(), image);
+    EXPECT_TRUE(LinesInOrder({"Connecting via MODEM", "The call is connected", "Connecting via MODEM...SUCCESS",
+                              "Connecting to system...Success", "..strings were received", "Accessing system...Success",
+                              "Negotiating...Success", "Sending data...Success", " : Verification success",
+                              "Requesting flash...Success"}));
+    // The upgrade tool's call logs no dialing line, and the system spoke first: no Enter went out.
+    EXPECT_EQ(Count("The call state : dialing"), 0);
+    EXPECT_EQ(Count("..ENTER was send"), 0);
+    ExpectLastLines({"Disconnecting.", "Disconnecting...Success"});
+}
+
+TEST_F(UpgradeModemE2eTest, ACallDroppedDuringTheImageEndsTheUpgradeWithoutSuccess) {
+    StartModemSystem(SimFault::LineLostClose);
+    WriteImage(kImageSize);
+    const JobResult result = RunModemUpgrade();
+    EXPECT_FALSE(result.bTransferSuccess);
+    const SimSessionRecord record = EndedRecord();
+    EXPECT_TRUE(record.abUpgradeImage.empty());
+    EXPECT_EQ(record.nFlashUpRequests, 0);
+    EXPECT_TRUE(LinesInOrder({"Connecting via MODEM...SUCCESS", "Negotiating...Success", "The call is disonnected",
+                              "Sending data...Fail"}));
+    EXPECT_EQ(Count("Verifying."), 0);
+    ExpectLastLines({"Disconnecting.", "Disconnecting...Success"});
+}
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Whole upgrades of swxfer with its real dialogs against the simulated system: from the System
 // Selection (and the board warning, for TKX-900) to the Wait dialog and the Again dialog, with the
-// real session thread, over the serial line by ZMODEM and over the LAN by ZMODEM and by the fast
-// path. The system must hold the image whole, have confirmed its sum and acknowledged the flash-up;
+// real session thread, over the serial line by ZMODEM, over the LAN by ZMODEM and by the fast
+// path, and over a modem call. The system must hold the image whole, have confirmed its sum and acknowledged the flash-up;
 // nothing the job left behind may hold the access word or the administrator password.
 #include <gtest/gtest.h>
 #include <wx/choice.h>
@@ -15,6 +15,7 @@
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "links/StatusLog.h"
+#include "platform/ModemDevices.h"
 #include "platform/Profile.h"
 #include "platform/ProfileKeys.h"
 #include "sim/SimSystem.h"
@@ -24,6 +25,7 @@
 #include "tests/support/TextFiles.h"
 #include "transfer/ui/WxText.h"
 #include "ui/gui/AgainDlg.h"
+#include "ui/gui/ModemConfigDlg.h"
 #include "ui/gui/ProgressInfoDlg.h"
 #include "upgrade/gui/BoardWarningDlg.h"
 #include "upgrade/gui/ImageSelectionDlg.h"
@@ -85,6 +87,11 @@ protected:
             ASSERT_TRUE(GetProfile().WriteProfileString(kSectionCom, "COM1", m_pSim->Address()));
             ASSERT_TRUE(StoreAccessWord(kGuiE2eAccessWord));
         }
+        if (c.eLink == SimLinkKind::Modem) {
+            ASSERT_TRUE(GetProfile().WriteProfileString(kSectionModemDevices, "Modem1", "Simulated modem|" + m_pSim->Address()));
+            ASSERT_TRUE(WriteProfileInt(kProfModem, 0));
+            ASSERT_TRUE(StoreAccessWord(kGuiE2eAccessWord));
+        }
     }
 
     Bytes WriteImage(const std::string& strName) {
@@ -111,7 +118,8 @@ TEST_P(GuiE2eUpgradeTest, FromTheSystemSelectionToTheWaitDialog) {
     const UpgradeCase& c = GetParam();
     StartSystem(c);
     const Bytes image = WriteImage(c.szImageName);
-    const std::string strDestination = c.eLink == SimLinkKind::Lan ? m_pSim->Address() : "";
+    const std::string strDestination =
+        c.eLink == SimLinkKind::Lan ? m_pSim->Address() : c.eLink == SimLinkKind::Modem ? "0 5550123" : "";
     m_script.Then("Start", [this] { return ShownProgress() != nullptr; },
                   [this] { PostClick(*ShownProgress(), IDC_PROGRESS_START); });
 
@@ -142,7 +150,16 @@ TEST_P(GuiE2eUpgradeTest, FromTheSystemSelectionToTheWaitDialog) {
         pButton->ProcessWindowEvent(click);
         return ClickNow(dialog, wxID_OK);
     });
-    if (c.nSystemType == SYS_TKX900) {
+    // The modem job's Start opens the Modem Configuration dialog on the stored modem.
+    const auto modemConfig = CExpect<CModemConfigDlg>([](CModemConfigDlg& dialog) {
+        auto* pModems = dynamic_cast<wxChoice*>(dialog.FindWindow(IDC_MODEM_LIST));
+        EXPECT_EQ(FromWx(pModems->GetStringSelection()), "Simulated modem");
+        return ClickNow(dialog, wxID_OK);
+    });
+    if (c.eLink == SimLinkKind::Modem) {
+        wxTEST_DIALOG(m_wizard.Run(), ChooseModel(c.nSystemType), link, userInfo, modemConfig, wait, again);
+        EXPECT_EQ(g_hModemComm.load(), -1) << "the call was hung up";
+    } else if (c.nSystemType == SYS_TKX900) {
         wxTEST_DIALOG(m_wizard.Run(), ChooseModel(c.nSystemType), boardWarning, ChooseModel(c.nSystemType), link,
                       userInfo, wait, again);
     } else {
@@ -211,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(Links, GuiE2eUpgradeTest,
                                            UpgradeCase{"LanZmodemTkx900", SimLinkKind::Lan, SYS_TKX900, "30KQ.BIN",
                                                        1027, false},
                                            UpgradeCase{"LanFastPathTkx70", SimLinkKind::Lan, SYS_TKX70, "KQ66.BIN",
-                                                       1027, true}),
+                                                       1027, true},
+                                           UpgradeCase{"ModemTkx70", SimLinkKind::Modem, SYS_TKX70, "KQ66.BIN", 1029,
+                                                       false}),
                          [](const ::testing::TestParamInfo<UpgradeCase>& info) { return info.param.szName; });
 
 }  // namespace

@@ -349,20 +349,6 @@ TEST_F(WizardGuiTest, CancelledAccessWordStartsNoJob) {
     EXPECT_EQ(g_nWizardStep.load(), STEP_EXIT);
 }
 
-TEST_F(WizardGuiTest, ModemJobFailsAsNotAvailableWithAStoredAccessWord) {
-    ASSERT_TRUE(StoreAccessWord("abcdef"));
-    m_script.Then("Start", [this] { return ShownProgress(m_wizard) != nullptr; },
-                  [this] { PostClick(*ShownProgress(m_wizard), IDC_PROGRESS_START); });
-    wxTEST_DIALOG(m_wizard.Run(), ExpectSystemSelection(SYS_TKX70), ExpectConnectionType(CONN_MODEM, 1),
-                  ExpectUserInfo(UserInfoInput{"down.usr", "0301234", "", -1}),
-                  CExpectMessage("Fail to up/download DB !\nSee Monitor dialog or trace file"), ExpectAgain(false));
-    EXPECT_TRUE(m_script.Done()) << m_script.Pending();
-    EXPECT_NE(m_wizard.Progress().m_monitorText.Text().find("Modem link is not available in this build."),
-              std::string::npos);
-    EXPECT_EQ(g_nWizardStep.load(), STEP_EXIT);
-    EXPECT_EQ(GetProfile().GetProfileString(kSectionNo, "NO1", ""), "0301234");
-}
-
 TEST_F(WizardGuiTest, IsdnJobNeedsNoAccessWordAndFailsWithoutCapi) {
     CSimCapiController controller;
     CSimCapiDriver noCapi(controller, false);

@@ -90,11 +90,13 @@ public:
     }
 
     // The path after "serial ", once its line is complete.
-    std::string SerialPath() {
-        if (!WaitForText("\n", kWait) || m_strOutput.rfind("serial ", 0) != 0) {
+    std::string SerialPath() { return LinePath("serial "); }
+    // The path after the line's kind ("serial ", "modem "), once its line is complete.
+    std::string LinePath(const std::string& strKind) {
+        if (!WaitForText("\n", kWait) || m_strOutput.rfind(strKind, 0) != 0) {
             return "";
         }
-        return m_strOutput.substr(7, m_strOutput.find('\n') - 7);
+        return m_strOutput.substr(strKind.size(), m_strOutput.find('\n') - strKind.size());
     }
 
     // Sends SIGTERM (when bTerminate) and waits for the exit status; -1 on a time-out or a signal.
@@ -209,4 +211,42 @@ TEST(Kqxsim, RefusesToStartWithoutAValidWord) {
         EXPECT_NE(program.Output().find("must be six lower-case letters"), std::string::npos) << program.Output();
         EXPECT_EQ(program.Output().find("serial "), std::string::npos);
     }
+}
+
+TEST(Kqxsim, AModemInFrontAnswersTheDialAsScripted) {
+    CTestWatchdog watchdog(TestMs(30000));
+    struct Case {
+        const char* szAnswer;
+        const char* szSaid;
+    };
+    for (const Case& c : {Case{"busy", "\r\nBUSY\r\n"}, Case{"no-carrier", "\r\nNO CARRIER\r\n"}}) {
+        SCOPED_TRACE(c.szAnswer);
+        CProgram program;
+        ASSERT_TRUE(program.Start({"--modem", c.szAnswer}, {std::string("KQXSIM_ACCESS_WORD=") + kWord}));
+        const std::string strPath = program.LinePath("modem ");
+        ASSERT_FALSE(strPath.empty()) << program.Output();
+        CTestPort port;
+        ASSERT_TRUE(port.Open(strPath));
+        ExpectAnswer(port, BytesOf("ATZ\r"), BytesOf("\r\nOK\r\n"));
+        ExpectAnswer(port, BytesOf("ATDT0123\r"), BytesOf(c.szSaid));
+        // The modem takes commands again.
+        ExpectAnswer(port, BytesOf("ATH\r"), BytesOf("\r\nOK\r\n"));
+        port.Close();
+        EXPECT_EQ(program.Finish(true), 0);
+    }
+
+    CProgram program;
+    ASSERT_TRUE(program.Start({"--modem", "connect"}, {std::string("KQXSIM_ACCESS_WORD=") + kWord}));
+    const std::string strPath = program.LinePath("modem ");
+    ASSERT_FALSE(strPath.empty()) << program.Output();
+    CTestPort port;
+    ASSERT_TRUE(port.Open(strPath));
+    ExpectAnswer(port, BytesOf("AT\r"), BytesOf("\r\nOK\r\n"));
+    // On the call the system shows its prompt unasked.
+    ExpectAnswer(port, BytesOf("ATDT0123\r"), BytesOf("\r\nCONNECT 38400\r\nPASSWORD: "));
+    ExpectAnswer(port, BytesOf(std::string(kWord) + "\r"), kFrameNegoStart);
+    port.Close();
+    EXPECT_TRUE(program.WaitForText("job ended (the PC closed the line): access word right", kWait)) << program.Output();
+    EXPECT_EQ(program.Finish(true), 0);
+    EXPECT_EQ(program.Output().find(kWord), std::string::npos);
 }

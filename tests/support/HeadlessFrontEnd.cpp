@@ -67,3 +67,8 @@ void CHeadlessFrontEnd::ClearSessionDone() {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_bSessionDone = false;
 }
+
+void CHeadlessFrontEnd::Clear() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_notifications.clear();
+}

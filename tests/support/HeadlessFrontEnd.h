@@ -32,6 +32,8 @@ public:
     bool WaitForSessionDone(int timeoutMs);
     // Forgets an earlier SessionDone, before the next job starts.
     void ClearSessionDone();
+    // Forgets every notification so far (the next case of a table starts afresh).
+    void Clear();
 
 private:
     mutable std::mutex m_mutex;

@@ -9,10 +9,12 @@
 
 #include "links/AccessWord.h"
 #include "links/JobState.h"
+#include "links/Numbering.h"
 #include "platform/ProfileKeys.h"
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
 #include "ui/gui/AccessWordDlg.h"
+#include "ui/gui/ModemConfigDlg.h"
 #include "ui/gui/MonitorDlg.h"
 #include "ui/gui/QuitConfirmDlg.h"
 
@@ -46,7 +48,8 @@ CProgressInfoDlg::CProgressInfoDlg(CProgressInfoModel& model, CWxFrontEnd& front
       m_frontEnd(frontEnd),
       m_linkSessions(std::move(linkSessions)),
       m_showSessionEnd(std::move(showSessionEnd)),
-      m_timer(this, kTimerId) {
+      m_timer(this, kTimerId),
+      m_modem(*model.Tool().pModemTraits) {
     CreateControls();
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); }, IDC_PROGRESS_START);
@@ -65,6 +68,9 @@ CProgressInfoDlg::CProgressInfoDlg(CProgressInfoModel& model, CWxFrontEnd& front
 }
 
 CProgressInfoDlg::~CProgressInfoDlg() {
+    if (m_modemStart.IsDialing()) {
+        m_modemStart.Quit();  // the dial's thread ends before this window goes
+    }
     m_timer.Stop();
     m_frontEnd.SetClient(nullptr);
     DestroyMonitor();
@@ -184,8 +190,54 @@ void CProgressInfoDlg::OnStart() {
         ApplyButtons();
         return;
     }
+    if (nConnectionType == CONN_MODEM) {
+        StartModemCall();
+        return;
+    }
+    StartSession(nConnectionType);
+}
+
+void CProgressInfoDlg::StartModemCall() {
+    m_model.BeginModemStart();
+    ApplyButtons();
+    const auto runConfig = [] {
+        CModemConfigDlg dialog;
+        return dialog.ShowModal() == wxID_OK;
+    };
+    // The dial runs on a thread of its own; its end comes back to this thread.
+    const CModemStart::Outcome outcome = m_modemStart.Begin(runConfig, m_model.m_labels.strDestination,
+                                                            [this](bool) { CallAfter(&CProgressInfoDlg::OnModemDialDone); });
+    if (outcome == CModemStart::Outcome::Dialing) {
+        return;
+    }
+    if (outcome == CModemStart::Outcome::NotConfigured) {
+        ShowMessageBox({kModemNotConfiguredText, kModemWarningCaption, MB_OK | MB_ICONEXCLAMATION}, this);
+    }
+    m_model.CancelStart();
+    ApplyButtons();
+}
+
+void CProgressInfoDlg::OnModemDialDone() {
+    if (!m_modemStart.IsDialing()) {
+        return;  // Quit has ended the dial already
+    }
+    if (!m_modemStart.Finish()) {
+        m_model.CancelStart();
+        ApplyButtons();
+        return;
+    }
+    StartSession(CONN_MODEM);
+}
+
+void CProgressInfoDlg::EndModemCall() {
+    if (ReadProfileInt(kProfConnectionType) == CONN_MODEM) {
+        m_modemStart.Quit();
+    }
+}
+
+void CProgressInfoDlg::StartSession(int nConnectionType) {
     m_model.MarkStarted(nConnectionType);
-    m_sessionThread = std::thread(ChooseSessionProc(nConnectionType, m_linkSessions));
+    m_sessionThread = std::thread(m_linkSessions);
     m_timer.Start(kProgressTimerMs);
     ApplyButtons();
     g_evStart.Set();
@@ -226,6 +278,7 @@ void CProgressInfoDlg::OnCancel() {
     if (!m_model.OnCancel()) {
         return;
     }
+    EndModemCall();
     DestroyMonitor();
     EndRun(wxID_CANCEL);
 }
@@ -256,6 +309,7 @@ void CProgressInfoDlg::OnQuit() {
             return;
         }
         case CProgressInfoModel::QuitAction::Close:
+            EndModemCall();
             DestroyMonitor();
             EndRun(wxID_CANCEL);
             return;
@@ -311,6 +365,9 @@ void CProgressInfoDlg::OnSessionDone() {
         m_sessionThread.join();
     }
     m_timer.Stop();
+    if (ReadProfileInt(kProfConnectionType) == CONN_MODEM) {
+        m_modemStart.HangUp();
+    }
     m_showSessionEnd(*this, m_model.SessionSucceeded());
     DestroyMonitor();
     m_model.OnSessionDone();

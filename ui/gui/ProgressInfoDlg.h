@@ -13,6 +13,7 @@
 
 #include "transfer/ui/ModelessLoop.h"
 #include "transfer/ui/WxFrontEnd.h"
+#include "ui/logic/ModemStart.h"
 #include "ui/logic/ProgressInfo.h"
 #include "ui/logic/SessionStart.h"
 
@@ -63,6 +64,10 @@ private:
 
     void OnStart();
     bool EnsureAccessWord(int nConnectionType);
+    void StartModemCall();
+    void OnModemDialDone();
+    void StartSession(int nConnectionType);
+    void EndModemCall();
     void OnTimer(wxTimerEvent& event);
     void OnOK();
     void OnCancel();
@@ -90,4 +95,6 @@ private:
     CQuitConfirmDlg* m_pQuitConfirmDlg = nullptr;
     bool m_bSessionDoneWaiting = false;  // the session ended while the quit confirmation was open
     wxGauge* m_pProgress = nullptr;
+    CModem m_modem;
+    CModemStart m_modemStart{m_modem};
 };

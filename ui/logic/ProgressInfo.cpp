@@ -102,6 +102,8 @@ ProgressButtons CProgressInfoModel::Buttons() const {
             return {true, true, true, true};
         case State::Starting:
             return {false, false, false, true};
+        case State::ConfiguringModem:
+            return {false, false, true, true};
         case State::Busy:
             return {false, false, m_nJobConnectionType == CONN_ISDN, false};
     }
@@ -116,8 +118,14 @@ bool CProgressInfoModel::BeginStart() {
     return true;
 }
 
-void CProgressInfoModel::CancelStart() {
+void CProgressInfoModel::BeginModemStart() {
     if (m_state == State::Starting) {
+        m_state = State::ConfiguringModem;
+    }
+}
+
+void CProgressInfoModel::CancelStart() {
+    if (m_state == State::Starting || m_state == State::ConfiguringModem) {
         m_state = State::Idle;
     }
 }
@@ -143,7 +151,7 @@ void CProgressInfoModel::OnSessionDone() {
 }
 
 bool CProgressInfoModel::OnCancel() {
-    if (m_state != State::Idle) {
+    if (m_state != State::Idle && m_state != State::ConfiguringModem) {
         return false;
     }
     g_nWizardStep.store(STEP_EXIT);
@@ -165,6 +173,7 @@ CProgressInfoModel::QuitAction CProgressInfoModel::OnQuit() {
         case State::Starting:
             return QuitAction::None;
         case State::Idle:
+        case State::ConfiguringModem:
             break;
     }
     g_nWizardStep.store(STEP_EXIT);

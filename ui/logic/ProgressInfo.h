@@ -59,7 +59,7 @@ WindowPlace MonitorPlace(int nScreenWidth, int nScreenHeight);
 
 class CProgressInfoModel {
 public:
-    enum class State { Idle, Starting, Busy };
+    enum class State { Idle, Starting, ConfiguringModem, Busy };
     enum class QuitAction { None, AskConfirmation, Close };
 
     explicit CProgressInfoModel(const ToolFrontEnd& tool) : m_tool(tool) {}
@@ -84,6 +84,9 @@ public:
     // job needs (the access word) and either starts the session or calls CancelStart.
     bool BeginStart();
     void CancelStart();
+    // A modem job's start goes on to the modem configuration and the dial: Quit and the close box
+    // stay enabled, and either ends the dial and closes the dialog.
+    void BeginModemStart();
     // The session thread has been started: g_bBusy := 1 and, on every link but ISDN, g_bUserAbort
     // := 0. The caller then sets g_evStart.
     void MarkStarted(int nConnectionType);

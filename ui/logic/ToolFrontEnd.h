@@ -3,6 +3,8 @@
 // progress dialog that differ. Each tool's wizard hands its row to the shared windows.
 #pragma once
 
+#include "links/Modem.h"
+
 struct ToolFrontEnd {
     // Captions.
     const char* szProgressCaption;
@@ -30,4 +32,5 @@ struct ToolFrontEnd {
     const char* szUsbDestinationLabel;
     bool bRefreshStatus;            // the 500 ms refresh copies the status word too
     bool bStartEventAfterSession;   // the end of a session sets g_evStart again
+    const CModemTraits* pModemTraits;  // the modem call of a modem job
 };

@@ -23,6 +23,7 @@ const ToolFrontEnd kUpgradeFrontEnd{
     .szUsbDestinationLabel = "USB Connection.",
     .bRefreshStatus = false,
     .bStartEventAfterSession = false,
+    .pModemTraits = &kUpgradeToolModemTraits,
 };
 
 std::string WaitMessageFor(const std::string& strVersion) {

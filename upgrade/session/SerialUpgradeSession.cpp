@@ -1,6 +1,8 @@
-// The upgrade over a serial port: compute the image checksum and open the port, answer the
-// prompt with the access word, then the upgrade's body (negotiate, send the image by ZMODEM,
-// verify, restart, flash up), and close the port. Always returns 0; g_bTransferSuccess tells.
+// The upgrade over a serial port or a modem call: compute the image checksum and open the port
+// (on a modem job, the call's descriptor), answer the prompt with the access word, then the
+// upgrade's body (negotiate, send the image by ZMODEM, verify, restart, flash up), and close the
+// port. Always returns 0; g_bTransferSuccess tells. On a modem job a lost call ends the session
+// at the next state (links/SerialTransport.h, SERIAL_IsLinkLost).
 #include <memory>
 #include <optional>
 #include <string>

@@ -4,4 +4,3 @@
 
 int USB_RunUpgradeSession() { return ReportLinkUnavailable("USB"); }
 int ISDN_RunUpgradeSession() { return ReportLinkUnavailable("ISDN"); }
-int MODEM_RunUpgradeSession() { return ReportLinkUnavailable("Modem"); }

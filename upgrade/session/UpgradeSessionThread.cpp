@@ -4,10 +4,11 @@
 
 namespace {
 
-// No direction to read and no receive queue: nothing to prepare.
+// No direction to read and no receive queue: nothing to prepare. The modem call's descriptor is
+// the serial session's port.
 const SessionThreadTool kUpgradeSessionThread{
     nullptr,
-    {ISDN_RunUpgradeSession, TCP_RunUpgradeSession, SERIAL_RunUpgradeSession, MODEM_RunUpgradeSession,
+    {ISDN_RunUpgradeSession, TCP_RunUpgradeSession, SERIAL_RunUpgradeSession, SERIAL_RunUpgradeSession,
      USB_RunUpgradeSession},
 };
 

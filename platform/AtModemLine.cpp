@@ -1,0 +1,267 @@
+#include "platform/AtModemLine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr size_t kMaxAnswerLength = 80;  // a longer line is no answer of a modem
+
+speed_t SpeedOf(int nRate) {
+    switch (nRate) {
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B38400;
+    }
+}
+
+bool StartsWith(const std::string& strText, const char* szHead) { return strText.rfind(szHead, 0) == 0; }
+
+// The answer a line of the modem gives; None for echoed commands and anything else it says.
+ModemReply ClassifyLine(const std::string& strLine) {
+    if (strLine == "OK") {
+        return ModemReply::Ok;
+    }
+    if (StartsWith(strLine, "CONNECT")) {
+        return ModemReply::Connect;
+    }
+    if (strLine == "BUSY") {
+        return ModemReply::Busy;
+    }
+    if (strLine == "NO CARRIER" || strLine == "NO ANSWER" || strLine == "NO DIALTONE" || strLine == "NO DIAL TONE") {
+        return ModemReply::NoCarrier;
+    }
+    if (strLine == "ERROR") {
+        return ModemReply::Error;
+    }
+    return ModemReply::None;
+}
+
+int RemainingMs(Clock::TimePoint deadline) {
+    const auto remaining = std::chrono::duration_cast<Milliseconds>(deadline - ClockNow()).count();
+    return static_cast<int>(std::clamp<long long>(remaining, 0, 1000));
+}
+
+}  // namespace
+
+CAtModemLine::CAtModemLine() {
+    if (::pipe2(m_aCancelPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        m_aCancelPipe[0] = m_aCancelPipe[1] = -1;
+    }
+}
+
+CAtModemLine::~CAtModemLine() {
+    Close();
+    for (int& fd : m_aCancelPipe) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+bool CAtModemLine::Open(const std::string& strPath, int nMaxRate) {
+    Close();
+    m_fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) {
+        return false;
+    }
+    // No second program may dial on the modem while this call holds it.
+    if ((ioctl(m_fd, TIOCEXCL) != 0 && errno != ENOTTY) || !SetLine(nMaxRate)) {
+        Close();
+        return false;
+    }
+    for (int nTry = 0; nTry < kCheckTries; ++nTry) {
+        tcflush(m_fd, TCIFLUSH);
+        m_strLine.clear();
+        if (!SendCommand("AT")) {
+            break;
+        }
+        const Clock::TimePoint deadline = ClockNow() + kCheckWait;
+        ModemReply reply = ModemReply::None;
+        do {
+            reply = WaitReply(deadline);
+        } while (reply != ModemReply::Ok && reply != ModemReply::None && reply != ModemReply::Lost &&
+                 reply != ModemReply::Cancelled);
+        if (reply == ModemReply::Ok) {
+            return true;
+        }
+        if (reply == ModemReply::Lost || reply == ModemReply::Cancelled) {
+            break;
+        }
+    }
+    Close();
+    return false;
+}
+
+bool CAtModemLine::SetLine(int nMaxRate) {
+    termios tio{};
+    if (tcgetattr(m_fd, &tio) != 0) {
+        return false;
+    }
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    // Carrier is watched through the modem lines, so the device opens and reads without it.
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    const speed_t speed = SpeedOf(nMaxRate);
+    return cfsetispeed(&tio, speed) == 0 && cfsetospeed(&tio, speed) == 0 && tcsetattr(m_fd, TCSANOW, &tio) == 0;
+}
+
+bool CAtModemLine::SendCommand(const std::string& strCommand) {
+    const std::string strBytes = strCommand + "\r";
+    size_t nDone = 0;
+    const Clock::TimePoint deadline = ClockNow() + kCheckWait;
+    while (nDone < strBytes.size()) {
+        const ssize_t nWritten = ::write(m_fd, strBytes.data() + nDone, strBytes.size() - nDone);
+        if (nWritten > 0) {
+            nDone += static_cast<size_t>(nWritten);
+            continue;
+        }
+        if (nWritten < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        }
+        if (ClockNow() >= deadline) {
+            return false;
+        }
+        pollfd pfd{m_fd, POLLOUT, 0};
+        ::poll(&pfd, 1, RemainingMs(deadline));
+    }
+    return true;
+}
+
+bool CAtModemLine::Dial(const std::string& strNumber) {
+    m_strLine.clear();
+    return m_fd >= 0 && SendCommand("ATDT" + strNumber);
+}
+
+ModemReply CAtModemLine::WaitReply(Clock::TimePoint deadline) {
+    if (m_fd < 0) {
+        return ModemReply::Lost;
+    }
+    for (;;) {
+        if (m_bCancelled.load()) {
+            return ModemReply::Cancelled;
+        }
+        char c = 0;
+        const ssize_t nRead = ::read(m_fd, &c, 1);
+        if (nRead == 1) {
+            if (c != '\r' && c != '\n') {
+                m_strLine.push_back(c);
+                if (m_strLine.size() > kMaxAnswerLength) {
+                    m_strLine.clear();
+                }
+                continue;
+            }
+            const ModemReply reply = ClassifyLine(m_strLine);
+            m_strLine.clear();
+            m_bOnline = m_bOnline || reply == ModemReply::Connect;
+            if (reply != ModemReply::None) {
+                return reply;
+            }
+            continue;
+        }
+        if (nRead < 0 && errno != EAGAIN && errno != EINTR) {
+            return ModemReply::Lost;
+        }
+        if (ClockNow() >= deadline) {
+            return ModemReply::None;
+        }
+        pollfd aPoll[2] = {{m_fd, POLLIN, 0}, {m_aCancelPipe[0], POLLIN, 0}};
+        if (::poll(aPoll, m_aCancelPipe[0] >= 0 ? 2 : 1, RemainingMs(deadline)) > 0 &&
+            (aPoll[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            return ModemReply::Lost;
+        }
+    }
+}
+
+void CAtModemLine::Cancel() {
+    m_bCancelled.store(true);
+    if (m_aCancelPipe[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_aCancelPipe[1], &c, 1);
+    }
+}
+
+bool CAtModemLine::HasModemLines() const {
+    int nLines = 0;
+    return ioctl(m_fd, TIOCMGET, &nLines) == 0;
+}
+
+bool CAtModemLine::IsCallLost() {
+    if (m_fd < 0) {
+        return true;
+    }
+    // Asks for no input events: only a hang-up or an error wakes this poll, and nothing is read.
+    pollfd pfd{m_fd, 0, 0};
+    if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        return true;
+    }
+    int nLines = 0;
+    if (ioctl(m_fd, TIOCMGET, &nLines) == 0) {
+        return (nLines & TIOCM_CD) == 0;
+    }
+    return errno != ENOTTY && errno != EINVAL;
+}
+
+bool CAtModemLine::DropCall() {
+    if (m_fd < 0 || IsCallLost()) {
+        return true;  // no call stands: nothing to end
+    }
+    if (HasModemLines()) {
+        int nDtr = TIOCM_DTR;
+        if (ioctl(m_fd, TIOCMBIC, &nDtr) != 0) {
+            return false;
+        }
+        ClockSleep(kDtrDropHold);
+        return true;
+    }
+    if (m_bOnline) {
+        // Back to command mode: a second of silence, "+++", a second of silence; then hang up.
+        ClockSleep(kEscapeGuard);
+        static constexpr char kEscape[] = "+++";
+        if (::write(m_fd, kEscape, 3) != 3) {
+            return false;
+        }
+        ClockSleep(kEscapeGuard);
+    }
+    m_strLine.clear();
+    if (!SendCommand("ATH")) {
+        return false;
+    }
+    // The modem's OK is awaited briefly; the close that follows ends the call in any case.
+    const Clock::TimePoint deadline = ClockNow() + kCheckWait;
+    ModemReply reply = ModemReply::None;
+    do {
+        reply = WaitReply(deadline);
+    } while (reply != ModemReply::Ok && reply != ModemReply::None && reply != ModemReply::Lost &&
+             reply != ModemReply::Cancelled);
+    m_bOnline = false;
+    return true;
+}
+
+bool CAtModemLine::Close() {
+    if (m_fd < 0) {
+        return true;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    // The descriptor is released even when close reports an error; it is never closed twice.
+    return ::close(fd) == 0;
+}
+
+std::unique_ptr<CModemLine> MakeAtModemLine() { return std::make_unique<CAtModemLine>(); }

@@ -1,0 +1,55 @@
+#include "platform/ModemDevices.h"
+
+#include "platform/Format.h"
+#include "platform/Profile.h"
+
+namespace {
+
+constexpr char kSeparator = '|';
+
+std::string KeyOf(int nId) { return FormatText("Modem%d", nId + 1); }
+
+std::optional<ModemDevice> ParseEntry(int nId, const std::string& strEntry) {
+    const size_t nSeparator = strEntry.rfind(kSeparator);
+    if (nSeparator == std::string::npos || nSeparator == 0 || nSeparator + 1 == strEntry.size()) {
+        return std::nullopt;
+    }
+    return ModemDevice{nId, strEntry.substr(0, nSeparator), strEntry.substr(nSeparator + 1)};
+}
+
+}  // namespace
+
+std::optional<std::vector<ModemDevice>> ReadModemDevices() {
+    std::vector<ModemDevice> devices;
+    for (int nId = 0; nId < kMaxModemDevices; ++nId) {
+        const std::string strEntry = GetProfile().GetProfileString(kSectionModemDevices, KeyOf(nId), "");
+        if (strEntry.empty()) {
+            continue;
+        }
+        std::optional<ModemDevice> device = ParseEntry(nId, strEntry);
+        if (!device) {
+            return std::nullopt;
+        }
+        devices.push_back(std::move(*device));
+    }
+    return devices;
+}
+
+std::optional<ModemDevice> FindModemDevice(int nId) {
+    if (const auto devices = ReadModemDevices()) {
+        for (const ModemDevice& device : *devices) {
+            if (device.nId == nId) {
+                return device;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool WriteModemDevicePath(int nId, const std::string& strPath) {
+    const std::optional<ModemDevice> device = FindModemDevice(nId);
+    if (!device || strPath.empty() || strPath.find(kSeparator) != std::string::npos) {
+        return false;
+    }
+    return GetProfile().WriteProfileString(kSectionModemDevices, KeyOf(nId), device->strName + kSeparator + strPath);
+}

@@ -1,0 +1,114 @@
+// The start of a modem job: the configuration dialog's answer, the check for a configured modem,
+// the dial on its own thread with its status lines, and Quit during the dial, under a driven clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "dbtool/logic/DbFrontEnd.h"
+#include "links/JobState.h"
+#include "platform/ModemDevices.h"
+#include "platform/ProfileKeys.h"
+#include "tests/dbtool/DbToolFixture.h"
+#include "tests/support/PollUntil.h"
+#include "tests/support/ScriptedModemLine.h"
+#include "ui/logic/ModemStart.h"
+#include "ui/logic/ProgressInfo.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ModemStartTest : public DbToolTest {
+protected:
+    ModemStartTest() {
+        Profile().WriteProfileString(kSectionModemDevices, "Modem1", "Office modem|/dev/ttyACM0");
+        WriteProfileInt(kProfModem, 0);
+    }
+    ~ModemStartTest() override { g_hModemComm.store(-1); }
+
+    std::shared_ptr<ScriptedModemRecord> m_pRecord = std::make_shared<ScriptedModemRecord>();
+    CModem m_modem{kDbToolModemTraits, ScriptedModemFactory(m_pRecord)};
+    CModemStart m_start{m_modem};
+    std::atomic<int> m_nDialsDone{0};
+    std::atomic<bool> m_bDialResult{false};
+
+    CModemStart::Outcome Begin(bool bConfigConfirmed) {
+        return m_start.Begin([bConfigConfirmed] { return bConfigConfirmed; }, "0 123",
+                             [this](bool bConnected) {
+                                 m_bDialResult.store(bConnected);
+                                 ++m_nDialsDone;
+                             });
+    }
+};
+
+TEST_F(ModemStartTest, NoDialWithoutAConfirmedAndConfiguredModem) {
+    EXPECT_EQ(Begin(false), CModemStart::Outcome::Cancelled);
+    WriteProfileInt(kProfModem, -1);
+    EXPECT_EQ(Begin(true), CModemStart::Outcome::NotConfigured);
+    EXPECT_FALSE(m_start.IsDialing());
+    EXPECT_EQ(m_pRecord->nLinesMade, 0);
+    EXPECT_TRUE(m_frontEnd.MonitorLines().empty());
+}
+
+TEST_F(ModemStartTest, AConnectedCallBecomesTheJobsPortUntilTheHangUp) {
+    ManualClock clock;
+    CScopedClock scopedClock(clock);
+    m_pRecord->replies = {{1200ms, ModemReply::Connect}};
+    ASSERT_EQ(Begin(true), CModemStart::Outcome::Dialing);
+    ASSERT_TRUE(PollUntil([this] { return m_nDialsDone.load() == 1; }));
+    EXPECT_TRUE(m_bDialResult.load());
+    EXPECT_TRUE(m_start.Finish());
+    EXPECT_EQ(g_hModemComm.load(), kScriptedModemFd);
+    EXPECT_EQ(m_frontEnd.MonitorLines(),
+              (std::vector<std::string>{"Connecting via MODEM", "The call state : dialing", ".", "The call is connected",
+                                        "Connecting via MODEM...SUCCESS"}));
+    m_start.HangUp();
+    EXPECT_EQ(g_hModemComm.load(), -1);
+    EXPECT_EQ(m_pRecord->nCloses, 1);
+    EXPECT_FALSE(g_bCallConnected.load());
+}
+
+TEST_F(ModemStartTest, QuitDuringTheDialGivesTheCallUpAtOnce) {
+    ManualClock clock(false);
+    CScopedClock scopedClock(clock);
+    ASSERT_EQ(Begin(true), CModemStart::Outcome::Dialing);
+    // Each second of the dial is one wait for the modem's answer.
+    const auto waitsBegun = [this] {
+        std::lock_guard<std::mutex> lock(m_pRecord->mutex);
+        return m_pRecord->nWaits;
+    };
+    for (int nSecond = 1; nSecond <= 4; ++nSecond) {
+        ASSERT_TRUE(PollUntil([&] { return waitsBegun() == nSecond && clock.Waiters() == 1; }));
+        if (nSecond < 4) {
+            clock.Advance(1000ms);
+        }
+    }
+    m_start.Quit();
+    EXPECT_FALSE(m_start.IsDialing());
+    EXPECT_EQ(m_nDialsDone.load(), 1);
+    EXPECT_FALSE(m_bDialResult.load());
+    EXPECT_EQ(m_frontEnd.MonitorLines(),
+              (std::vector<std::string>{"Connecting via MODEM", "The call state : dialing", ".", ".", ".",
+                                        "Connecting via MODEM...FAIL"}));
+    EXPECT_EQ(m_pRecord->nCloses, 1);
+    EXPECT_EQ(g_hModemComm.load(), -1);
+    EXPECT_FALSE(g_bCallAlive.load());
+}
+
+TEST_F(ModemStartTest, TheProgressDialogKeepsQuitAndTheCloseBoxDuringTheDial) {
+    CProgressInfoModel model(kDbFrontEnd);
+    ASSERT_TRUE(model.BeginStart());
+    model.BeginModemStart();
+    const ProgressButtons buttons = model.Buttons();
+    EXPECT_FALSE(buttons.bStart);
+    EXPECT_FALSE(buttons.bBack);
+    EXPECT_TRUE(buttons.bQuit);
+    EXPECT_TRUE(buttons.bCloseBox);
+    EXPECT_FALSE(model.BeginStart());  // Enter during the dial starts nothing
+    EXPECT_EQ(model.OnQuit(), CProgressInfoModel::QuitAction::Close);
+    model.CancelStart();
+    EXPECT_EQ(model.GetState(), CProgressInfoModel::State::Idle);
+}
+
+}  // namespace
