@@ -151,7 +151,10 @@ struct MessageDef {
 using MessageTable = std::array<MessageDef, kCapiMessageKinds>;
 
 void Define(MessageTable& table, uint8_t byCommand, uint8_t bySub, const char* szName, const uint8_t* pList) {
-    table[size_t(GetParamListIndex(byCommand, bySub))] = MessageDef{szName, pList};
+    const int nIndex = GetParamListIndex(byCommand, bySub);
+    if (nIndex >= 0 && size_t(nIndex) < table.size()) {
+        table[size_t(nIndex)] = MessageDef{szName, pList};
+    }
 }
 
 MessageTable MakeMessageTable() {

@@ -1,5 +1,6 @@
 #include "isdn/ConnectionManager.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "isdn/CapiBuilders.h"
@@ -29,11 +30,9 @@ const uint8_t* StructOf(const OwnedStruct& owned) { return owned.empty() ? nullp
 
 // A struct with the given head bytes and text, kept with a 0 byte behind the text.
 OwnedStruct MakeStruct(std::initializer_list<uint8_t> head, const std::string& strText) {
-    OwnedStruct owned;
-    owned.push_back(uint8_t(head.size() + strText.size()));
-    owned.insert(owned.end(), head);
-    owned.insert(owned.end(), strText.begin(), strText.end());
-    owned.push_back(0);
+    OwnedStruct owned(1 + head.size() + strText.size() + 1, 0);
+    owned[0] = uint8_t(head.size() + strText.size());
+    std::copy(strText.begin(), strText.end(), std::copy(head.begin(), head.end(), owned.begin() + 1));
     return owned;
 }
 

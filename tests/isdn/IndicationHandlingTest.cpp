@@ -2,6 +2,7 @@
 // played straight into the manager, and the answers it puts are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -62,7 +63,9 @@ private:
 Bytes Message(uint8_t byCommand, uint8_t bySub, uint16_t wNumber, uint32_t dwAddress, Bytes params = {}) {
     Bytes m = {0, 0, 0x01, 0x00, byCommand, bySub, uint8_t(wNumber), uint8_t(wNumber >> 8), uint8_t(dwAddress),
                uint8_t(dwAddress >> 8), uint8_t(dwAddress >> 16), uint8_t(dwAddress >> 24)};
-    m.insert(m.end(), params.begin(), params.end());
+    const size_t nHeader = m.size();
+    m.resize(nHeader + params.size());
+    std::copy(params.begin(), params.end(), m.begin() + static_cast<long>(nHeader));
     m[0] = uint8_t(m.size());
     m[1] = uint8_t(m.size() >> 8);
     return m;
