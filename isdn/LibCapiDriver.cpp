@@ -27,15 +27,20 @@ unsigned CLibCapiDriver::PutMessage(uint16_t wApplId, const uint8_t* pMessage) {
 }
 
 unsigned CLibCapiDriver::GetMessage(uint16_t wApplId, const uint8_t*& pMessage) {
-    unsigned char* pBuffer = nullptr;
-    unsigned nResult = capi20_get_message(wApplId, &pBuffer);
-    if (nResult == CAPI_RECEIVE_QUEUE_EMPTY) {
-        timeval timeout{0, long(std::chrono::microseconds(kPollWait).count())};
-        if (capi20_waitformessage(wApplId, &timeout) == CAPI_NOERROR) {
-            nResult = capi20_get_message(wApplId, &pBuffer);
-        }
+    pMessage = nullptr;
+    // The library's remote transport blocks in capi20_get_message until a message comes, which
+    // would stop the session's polling (and with it the user's abort) on a silent line: the
+    // message is fetched only once the wait has seen one.
+    timeval timeout{0, long(std::chrono::microseconds(kPollWait).count())};
+    const unsigned nWait = capi20_waitformessage(wApplId, &timeout);
+    if (nWait != CAPI_NOERROR) {
+        return nWait;
     }
-    pMessage = nResult == CAPI_NOERROR ? pBuffer : nullptr;
+    unsigned char* pBuffer = nullptr;
+    const unsigned nResult = capi20_get_message(wApplId, &pBuffer);
+    if (nResult == CAPI_NOERROR) {
+        pMessage = pBuffer;
+    }
     return nResult;
 }
 

@@ -118,4 +118,36 @@ TEST_F(IsdnE2eTest, DownloadThenUploadThroughLibcapi20) {
     EXPECT_EQ(m_server.System().Record().byRestartFlag, 1);
 }
 
+// A system that never sends its data leaves the session polling a silent line: the user's abort
+// must still reach it there, clear the call and end the job.
+TEST_F(IsdnE2eTest, UserAbortEndsADownloadOnASilentLine) {
+    {
+        std::lock_guard<std::mutex> guard(m_server.Mutex());
+        m_server.System().faults.bSilentDownload = true;
+    }
+    WriteProfileInt(kProfUpDownSelect, 1);
+    g_nUpDownSelect.store(1);
+    std::packaged_task<int()> task(ISDN_RunSession);
+    std::future<int> result = task.get_future();
+    std::thread session(std::move(task));
+    const auto waitingForData = [this] {
+        std::lock_guard<std::mutex> guard(m_server.Mutex());
+        return m_server.System().Record().nDataNacksForFirst > 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!waitingForData() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waitingForData()) << "the download never asked for its first packet";
+    g_bUserAbort.store(true);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the abort did not end the job";
+        m_server.Stop();  // the line goes: a session stuck in its wait comes free
+    }
+    session.join();
+    EXPECT_NE(result.get(), 0);
+    std::lock_guard<std::mutex> guard(m_server.Mutex());
+    EXPECT_EQ(m_server.System().Record().acksReceived.size(), 0u);
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // Whole ISDN jobs with the real dialogs through the real libcapi20: its remote module reaches the
 // simulated TKX-70 served as a remote CAPI server, named by the .capi20rc of a HOME of the test's
-// own: a download from system selection to the Again dialog.
+// own: a download from system selection to the Again dialog, and Quit during a download.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,6 +15,8 @@
 #include "tests/gui/WizardSteps.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/TcpTestPeer.h"
+#include "ui/gui/QuitConfirmDlg.h"
+#include "ui/logic/SharedCaptions.h"
 
 namespace {
 
@@ -73,6 +75,37 @@ TEST_F(GuiE2eIsdnTest, WholeDownloadFromSystemSelectionToAgain) {
     EXPECT_EQ(file[kDbHeaderLayout.flag1.nOffset], kFlag1Whole);
     std::lock_guard<std::mutex> guard(m_server.Mutex());
     EXPECT_TRUE(Bytes(file.begin() + DB_HEADER_SIZE, file.end()) == m_server.System().Image().Snapshot());
+}
+
+// The system never sends a data packet, so the job waits until the user quits: Yes clears the call,
+// the job fails with the user-abort text and the progress dialog comes back for the same job.
+TEST_F(GuiE2eIsdnTest, QuitYesDuringADownloadAbortsItAndReturnsToTheProgressStep) {
+    {
+        std::lock_guard<std::mutex> guard(m_server.Mutex());
+        m_server.System().faults.bSilentDownload = true;
+    }
+    m_script
+        .Then("Start", [this] { return Progress() != nullptr; },
+              [this] { PostClick(*Progress(), IDC_PROGRESS_START); })
+        .Then("the download waits for its first packet",
+              [this] { return Progress() != nullptr && Record().nDataNacksForFirst > 0; },
+              [this] { PostClick(*Progress(), IDC_PROGRESS_QUIT); })
+        .Then("the confirmation", [] { return FindShownWindow(kQuitConfirmCaption) != nullptr; },
+              [] { PostClick(*FindShownWindow(kQuitConfirmCaption), wxID_OK); })
+        .Then("Yes closed the confirmation and set the abort flag",
+              [] { return FindShownWindow(kQuitConfirmCaption) == nullptr && g_bUserAbort.load(); }, [] {})
+        // Back in the progress step the dialog is idle again: Start is enabled, Quit closes it.
+        .Then("the progress dialog again",
+              [this] { return Progress() != nullptr && IsControlEnabled(*Progress(), IDC_PROGRESS_START); },
+              [this] { PostClick(*Progress(), IDC_PROGRESS_QUIT); });
+    wxTEST_DIALOG(m_wizard.Run(), ExpectSystemSelection(SYS_TKX70), ExpectConnectionType(CONN_ISDN, 1),
+                  ExpectUserInfo(UserInfoInput{DbFile().string(), kNumber, kGuiE2eAdminPassword, -1}),
+                  CExpectMessage("Fail to up/download DB !\nSee Monitor dialog or trace file"),
+                  CExpectMessage("ERROR : User has aborted database up/download !"));
+    EXPECT_TRUE(m_script.Done()) << m_script.Pending();
+    EXPECT_FALSE(g_bUserAbort.load());
+    EXPECT_FALSE(g_bTransferSuccess.load());
+    EXPECT_EQ(g_nWizardStep.load(), STEP_EXIT);
 }
 
 }  // namespace
