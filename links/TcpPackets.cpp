@@ -31,6 +31,7 @@ const CPacketLinkTraits kTcpLinkTraits{
     false,
     0,
     nullptr,
+    false,
 };
 
 int TCP_ReadPacket(CTCPThread& thread, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits) {

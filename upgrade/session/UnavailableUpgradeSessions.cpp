@@ -2,6 +2,5 @@
 #include "links/LinkUnavailable.h"
 #include "upgrade/session/UpgradeSession.h"
 
-int USB_RunUpgradeSession() { return ReportLinkUnavailable("USB"); }
 int ISDN_RunUpgradeSession() { return ReportLinkUnavailable("ISDN"); }
 int MODEM_RunUpgradeSession() { return ReportLinkUnavailable("Modem"); }

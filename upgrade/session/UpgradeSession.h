@@ -19,7 +19,7 @@ int UpgradeSessionThreadProc();
 // start-up (SetToolTraits(kUpgradeToolTraits) does the same).
 void SelectUpgradeTool();
 
-// The link sessions (the serial and TCP ones return 0; the modem, USB and ISDN links fail as
+// The link sessions (the serial, TCP and USB ones return 0; the modem and ISDN links fail as
 // "link is not available" until they are built, with the result code 1).
 int SERIAL_RunUpgradeSession();
 int TCP_RunUpgradeSession();
