@@ -33,6 +33,12 @@ enum class SimFault {
     NoBootAnswer,   // the boot-ROM CHECKSUM_INF is never answered
     BootNack,       // the boot-ROM CHECKSUM_INF gets CHECKSUM_NACK
     NoFlashUpAck,   // FLASH_UP_REQ is never answered
+    // USB line only (LineLostClose there is the device's removal part-way through the data step).
+    UsbSplitPrompt,          // the prompt comes in two terminal frames, "PASS" and "WORD: "
+    UsbLenTooLong,           // VERSION_INF's LEN says more bytes than its frame has
+    UsbRemovedAtAccess,      // the device goes when Enter arrives
+    UsbRemovedAtNegotiation, // the device goes when PASSWORD_REQ arrives
+    UsbShortRead,            // one piece of a fast download is 512 bytes long
 };
 
 // The steps at which silence can begin, in the order a job meets them.
@@ -49,11 +55,13 @@ enum class SimStep {
 
 // Where jobs come from. The serial line is a pty whose slave the PC opens as its COM port; the LAN
 // line listens on ports 5002 and 9777 of a loopback address (SimTcpLine.h).
-enum class SimLinkKind { Serial, Lan };
+// The USB line serves the device on a local SOCK_SEQPACKET endpoint (SimUsbLine.h).
+enum class SimLinkKind { Serial, Lan, Usb };
 
 struct SimConfig {
     SimLinkKind eLink = SimLinkKind::Serial;
     std::string strLanAddress;  // LAN line: the address of 127.0.0.0/8 the system listens on
+    std::string strUsbEndpoint; // USB line: the socket path the device is served on
     int nSystemType = 3;
     std::string strVersion;    // empty: the model's default text
     std::string strImageFile;  // raw database image; empty: pseudo-random content from dwImageSeed

@@ -2,6 +2,7 @@
 
 #include "sim/SimPtyLine.h"
 #include "sim/SimTcpLine.h"
+#include "sim/SimUsbLine.h"
 
 std::unique_ptr<CSimLine> MakeSimLine(const SimConfig& config, std::string& strError) {
     switch (config.eLink) {
@@ -14,6 +15,8 @@ std::unique_ptr<CSimLine> MakeSimLine(const SimConfig& config, std::string& strE
         }
         case SimLinkKind::Lan:
             return MakeSimTcpLine(config, strError);
+        case SimLinkKind::Usb:
+            return MakeSimUsbLine(config, strError);
     }
     strError = "unknown line";
     return nullptr;

@@ -1,7 +1,8 @@
 // kqxsim: the simulated telephone system as a program, for the demo. It makes its serial line (a
 // pty) and prints "serial <slave path>" on stdout, or with --lan listens on ports 5002 and 9777 of
-// a loopback address and prints "lan <address>"; then it serves jobs until SIGINT or SIGTERM, printing one
-// line per ended job. The access word and the administrator password come from a file or the
+// a loopback address and prints "lan <address>", or with --usb serves a USB device on a socket path
+// and prints "usb <path>"; then it serves jobs until SIGINT or SIGTERM, printing one line per ended
+// job. The access word and the administrator password come from a file or the
 // environment, never from the command line (which any user can read in the process list), and are
 // never printed.
 #include <pthread.h>
@@ -35,6 +36,8 @@ void PrintUsage() {
                  "  --seed N                   seed of the pseudo-random image (default 1)\n"
                  "  --lan ADDRESS              a LAN line on ports 5002 and 9777 of ADDRESS (127.x.y.z)\n"
                  "                             instead of the serial line; it has no access word\n"
+                 "  --usb PATH                 a USB device served on the socket PATH instead of the\n"
+                 "                             serial line (the tools' [USBConfiguration] Endpoint)\n"
                  "  --access-word-file PATH    file holding the six-letter access word\n"
                  "                             (default: the environment variable "
               << kAccessWordVariable
@@ -117,6 +120,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& strError
         } else if (strOption == "--lan") {
             config.eLink = SimLinkKind::Lan;
             config.strLanAddress = strValue;
+        } else if (strOption == "--usb") {
+            config.eLink = SimLinkKind::Usb;
+            config.strUsbEndpoint = strValue;
         } else if (strOption == "--version") {
             config.strVersion = strValue;
         } else if (strOption == "--image") {
@@ -151,7 +157,7 @@ bool ReadSecrets(Options& options, std::string& strError) {
         return false;
     }
     // The LAN line has no access word.
-    const bool bNeedsWord = options.config.eLink == SimLinkKind::Serial;
+    const bool bNeedsWord = options.config.eLink != SimLinkKind::Lan;
     if (bNeedsWord && (!word || !IsValidSimAccessWord(*word))) {
         strError = std::string("the access word (a file given by --access-word-file, or ") + kAccessWordVariable +
                    ") must be six lower-case letters";
@@ -249,14 +255,17 @@ int main(int argc, char** argv) {
         std::cerr << "kqxsim: " << strError << "\n";
         return 1;
     }
-    std::cout << (options.config.eLink == SimLinkKind::Lan ? "lan " : "serial ") << sim.Address() << std::endl;
+    const char* szLine = options.config.eLink == SimLinkKind::Lan   ? "lan "
+                         : options.config.eLink == SimLinkKind::Usb ? "usb "
+                                                                    : "serial ";
+    std::cout << szLine << sim.Address() << std::endl;
 
     size_t nReported = 0;
     const timespec slice{0, 200 * 1000 * 1000};
     while (sigtimedwait(&stopSignals, nullptr, &slice) < 0) {
         const std::vector<SimSessionRecord> ended = sim.EndedSessions();
         for (; nReported < ended.size(); ++nReported) {
-            std::cout << Summary(ended[nReported], options.config.eLink == SimLinkKind::Serial) << std::endl;
+            std::cout << Summary(ended[nReported], options.config.eLink != SimLinkKind::Lan) << std::endl;
         }
         if (!sim.IsServing()) {
             std::cerr << "kqxsim: the line has gone; stopping\n";
