@@ -19,6 +19,7 @@ enum : uint8_t { kMsgData = 0x01, kMsgSetup = 0x02, kMsgRemoved = 0x03 };
 constexpr int kMaxToPc = 4096;
 constexpr int kRelayBuffer = 65536;
 constexpr int kPollMs = 20;
+constexpr size_t kMaxQueued = 4096;
 constexpr int kTerminalHead = 5;
 constexpr uint8_t kCr = 0x0D;
 
@@ -86,6 +87,7 @@ CSimStream* CSimUsbLine::WaitForPeer(SimMilliseconds timeout) {
     m_bPcPackets = false;
     m_bSystemPackets = false;
     m_nAnnounced = -1;
+    m_toSystem.clear();
     m_nSetupPackets.store(0);
     m_nUnannounced.store(0);
     m_pStream = std::make_unique<CSimStream>(pair[0]);
@@ -167,7 +169,7 @@ void CSimUsbLine::FromPc(const uint8_t* pMessage, int nLength) {
             Remove();
             return;
         }
-        ::send(m_relayFd, p + kTerminalHead, static_cast<size_t>(n - kTerminalHead - 1), MSG_NOSIGNAL);
+        m_toSystem.emplace_back(p + kTerminalHead, p + n - 1);
         return;
     }
     m_bPcPackets = true;
@@ -176,7 +178,7 @@ void CSimUsbLine::FromPc(const uint8_t* pMessage, int nLength) {
         Remove();
         return;
     }
-    ::send(m_relayFd, p, static_cast<size_t>(n), MSG_NOSIGNAL);
+    m_toSystem.emplace_back(p, p + n);
 }
 
 void CSimUsbLine::FromSystem(const uint8_t* pBytes, int nLength) {
@@ -212,9 +214,18 @@ void CSimUsbLine::Relay() {
         if (m_bRemoveRequested.exchange(false)) {
             Remove();
         }
-        pollfd pollers[2] = {{m_pcFd, POLLIN, 0}, {m_relayFd, POLLIN, 0}};
+        const bool bRoomForPc = m_toSystem.size() < kMaxQueued;
+        const short nRelayEvents = static_cast<short>(POLLIN | (m_toSystem.empty() ? 0 : POLLOUT));
+        pollfd pollers[2] = {{m_pcFd, static_cast<short>(bRoomForPc ? POLLIN : 0), 0}, {m_relayFd, nRelayEvents, 0}};
         if (::poll(pollers, 2, kPollMs) <= 0) {
             continue;
+        }
+        while (!m_bRemoved && !m_toSystem.empty()) {
+            const std::vector<uint8_t>& message = m_toSystem.front();
+            if (::send(m_relayFd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+                break;
+            }
+            m_toSystem.pop_front();
         }
         if (!m_bRemoved && (pollers[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             const ssize_t nGot = ::recv(m_pcFd, abBuffer.data(), abBuffer.size(), MSG_DONTWAIT);

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +62,9 @@ private:
     std::atomic<bool> m_bStopRelay{false};
     std::atomic<bool> m_bRemoveRequested{false};
     bool m_bRemoved = false;
+    // The PC's messages not yet taken by the job's stream: the relay never blocks on it, so the
+    // system's answers keep flowing while the job is busy elsewhere.
+    std::deque<std::vector<uint8_t>> m_toSystem;
     bool m_bPcPackets = false;
     bool m_bSystemPackets = false;
     int m_nAnnounced = -1;  // the frame length the last setup packet announced

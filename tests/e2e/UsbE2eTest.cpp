@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr uint32_t kBase = 0x01000000;
 constexpr uint32_t kTkx70Size = 0x80000;
-constexpr uint32_t kTkx500Size = 0x90000;
+constexpr uint32_t kTkx900Size = 0x170000;
 constexpr const char* kTkx70Version = "QV66P-A1.20";
+constexpr const char* kTkx900OldVersion = "QV30P-A1.20";
 constexpr const char* kTkx500OldVersion = "QV90P-A1.20";
 
 // Points the running tool's driver library at the device's socket.
@@ -52,6 +52,7 @@ protected:
         config.eLink = SimLinkKind::Usb;
         config.strUsbEndpoint = (m_dir.Path() / "usb-device").string();
         config.strAccessWord = kE2eAccessWord;
+        config.bPeerDiagnostics = std::getenv("USBDBG") != nullptr;
         return config;
     }
 
@@ -104,7 +105,8 @@ TEST_P(UsbTransferE2eTest, TheWholeDatabaseMoves) {
     EXPECT_FALSE(record.bAccessWordElsewhere);
     ASSERT_EQ(record.dataSteps.size(), 1u);
     EXPECT_TRUE(record.dataSteps[0].bCompleted) << record.dataSteps[0].strOutcome;
-    EXPECT_EQ(record.dataSteps[0].block, (SimBlock{kBase, c.dwBlockSize}));
+    const uint32_t dwBase = m_pSim->BaseAddress();
+    EXPECT_EQ(record.dataSteps[0].block, (SimBlock{dwBase, c.dwBlockSize}));
     ASSERT_TRUE(record.serviceEnd.has_value());
     EXPECT_EQ(record.serviceEnd->bRestartFlag, bUpload ? 1 : 0);
     EXPECT_EQ(record.eEnd, SimSessionEnd::ServiceEnd);
@@ -112,10 +114,10 @@ TEST_P(UsbTransferE2eTest, TheWholeDatabaseMoves) {
     const Bytes file = FileBytes();
     EXPECT_EQ(Flag1Of(file), kFlag1Whole);
     if (bUpload) {
-        EXPECT_EQ(m_pSim->ReadImage(kBase, c.dwBlockSize), image);
+        EXPECT_EQ(m_pSim->ReadImage(dwBase, c.dwBlockSize), image);
     } else {
         ASSERT_EQ(file.size(), DB_HEADER_SIZE + c.dwBlockSize);
-        EXPECT_TRUE(Bytes(file.begin() + DB_HEADER_SIZE, file.end()) == m_pSim->ReadImage(kBase, c.dwBlockSize));
+        EXPECT_TRUE(Bytes(file.begin() + DB_HEADER_SIZE, file.end()) == m_pSim->ReadImage(dwBase, c.dwBlockSize));
     }
     EXPECT_TRUE(LinesInOrder({"Connecting to USB port.", "Connecting to USB port...Success", "..ENTER was send",
                               "..strings were received", "Accessing system...Success", "Nego_start was received",
@@ -131,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, UsbTransferE2eTest,
     ::testing::Values(UsbTransferCase{"FastPathTkx70Upload", SYS_TKX70, kTkx70Version, 0, kTkx70Size, true},
                       UsbTransferCase{"FastPathTkx70Download", SYS_TKX70, kTkx70Version, 1, kTkx70Size, true},
-                      UsbTransferCase{"ZmodemTkx500Upload", SYS_TKX500, kTkx500OldVersion, 0, kTkx500Size, false},
-                      UsbTransferCase{"ZmodemTkx500Download", SYS_TKX500, kTkx500OldVersion, 1, kTkx500Size, false}),
+                      UsbTransferCase{"ZmodemTkx900Upload", SYS_TKX900, kTkx900OldVersion, 0, kTkx900Size, false},
+                      UsbTransferCase{"ZmodemTkx900Download", SYS_TKX900, kTkx900OldVersion, 1, kTkx900Size, false}),
     [](const ::testing::TestParamInfo<UsbTransferCase>& info) { return info.param.szName; });
 
 struct UsbFaultCase {
@@ -140,6 +142,7 @@ struct UsbFaultCase {
     SimFault eFault;
     int nUpDownSelect;
     std::vector<std::string> lines;  // in this order, among the job's lines
+    bool bSucceeds = false;
 };
 
 void PrintTo(const UsbFaultCase& c, std::ostream* os) { *os << c.szName; }
@@ -148,7 +151,7 @@ class UsbFaultE2eTest : public UsbE2eTest, public ::testing::WithParamInterface<
 
 const std::vector<std::string> kUsbEnd = {"Disconnecting USB Port.", "Disconnecting USB Port...Success"};
 
-TEST_P(UsbFaultE2eTest, TheJobEndsWithItsLinesAndFails) {
+TEST_P(UsbFaultE2eTest, TheJobEndsWithItsLines) {
     const UsbFaultCase& c = GetParam();
     SimConfig config = UsbConfig(SYS_TKX70, kTkx70Version, c.eFault);
     if (c.eFault == SimFault::Silence) {
@@ -159,7 +162,7 @@ TEST_P(UsbFaultE2eTest, TheJobEndsWithItsLinesAndFails) {
         WriteUploadFile(kTkx70Version, RandomImage(kTkx70Size, 29));
     }
     const JobResult result = RunUsbJob(SYS_TKX70, c.nUpDownSelect);
-    EXPECT_FALSE(result.bTransferSuccess);
+    EXPECT_EQ(result.bTransferSuccess, c.bSucceeds);
     EXPECT_TRUE(LinesInOrder(c.lines));
     ExpectLastLines(kUsbEnd);
     if (c.nUpDownSelect == 1 && HasLine("Sending data...Fail")) {
@@ -183,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"..ENTER was send", "..ENTER was send", "..ENTER was send", " : Fail to receive characters",
                       "Accessing system...Fail"}},
         UsbFaultCase{"PromptSplitOverTwoFrames", SimFault::UsbSplitPrompt, 1,
-                     {"..strings were received", "Accessing system...Success", "Negotiating...Success"}},
+                     {"..strings were received", "Accessing system...Success", "Negotiating...Success"},
+                     true},
         UsbFaultCase{"NoNegoStart", SimFault::NoNegoStart, 1,
                      {"Accessing system...Success", ": Fail to receive NEGO_START", "Negotiating...Fail"}},
         UsbFaultCase{"LenLargerThanTheRead", SimFault::UsbLenTooLong, 1,
