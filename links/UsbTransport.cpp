@@ -13,7 +13,6 @@ namespace {
 constexpr int kPromptReads = 7;
 constexpr int kPromptReadSize = 256;
 constexpr int kPromptWaitTries = 3;
-constexpr int kTerminalHead = 5;  // STX, class, type, 2-byte count
 constexpr Milliseconds kPromptPause{500};
 constexpr Milliseconds kAccessPause{1000};
 constexpr Milliseconds kPollSlice{5};
@@ -147,7 +146,7 @@ int CUsbPacketLink::ReadPacket(uint8_t* pBuffer, int nSize) {
         WriteTraceLine(strDump);
     }
     // One transfer is one frame: anything else is no reply.
-    if (abRead[0] != STX || !IsCompletePacket(abRead, nRead, m_traits.frameRule)) {
+    if (!IsOneUsbFrame(abRead, nRead, m_traits.frameRule)) {
         return -1;
     }
     std::copy(abRead, abRead + nRead, pBuffer);
@@ -155,28 +154,6 @@ int CUsbPacketLink::ReadPacket(uint8_t* pBuffer, int nSize) {
 }
 
 bool CUsbPacketLink::IsLinkLost() { return USB_IsLinkLost(); }
-
-std::vector<uint8_t> BuildTerminalFrame(const std::string& strText) {
-    std::vector<uint8_t> frame{STX, CLASS_TERMINAL, TYPE_TERMINAL_CHARS, static_cast<uint8_t>(strText.size() >> 8),
-                               static_cast<uint8_t>(strText.size())};
-    frame.insert(frame.end(), strText.begin(), strText.end());
-    frame.push_back(ETX);
-    return frame;
-}
-
-bool ParseTerminalFrame(const uint8_t* pFrame, int nLength, std::string& strText) {
-    strText.clear();
-    if (nLength < kTerminalHead + 1 || pFrame[0] != STX || pFrame[1] != CLASS_TERMINAL ||
-        pFrame[2] != TYPE_TERMINAL_CHARS) {
-        return false;
-    }
-    const int nCount = (pFrame[3] << 8) | pFrame[4];
-    if (nLength != nCount + kTerminalHead + 1 || pFrame[nLength - 1] != ETX) {
-        return false;
-    }
-    strText.assign(reinterpret_cast<const char*>(pFrame + kTerminalHead), static_cast<size_t>(nCount));
-    return true;
-}
 
 bool USB_IsLinkLost() { return g_bUsbDetached.load(); }
 

@@ -15,6 +15,7 @@
 
 #include "links/PacketLink.h"
 #include "links/SerialTransport.h"
+#include "links/UsbFrames.h"
 #include "platform/UsbDriver.h"
 
 // The driver's device handle of one session.
@@ -88,12 +89,6 @@ private:
 inline constexpr Milliseconds kUsbPacketWait{5000};
 // How long one prompt read of the upgrade tool waits for a frame.
 inline constexpr Milliseconds kUsbPromptReadWait{500};
-
-// A terminal-character frame carrying the text.
-std::vector<uint8_t> BuildTerminalFrame(const std::string& strText);
-// The characters of a terminal-character frame of nLength bytes; false unless the bytes are
-// exactly one such frame (STX, class 0x14, type 0x10, the count, the characters, ETX).
-bool ParseTerminalFrame(const uint8_t* pFrame, int nLength, std::string& strText);
 
 bool USB_IsLinkLost();
 bool USB_Open(CUsbDevice& device);
