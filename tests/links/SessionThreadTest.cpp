@@ -152,5 +152,7 @@ TEST_F(SessionThreadTest, ThreadResetsTheBuffersThenWaitsForTheStart) {
     g_evStart.Set();
     EXPECT_TRUE(m_frontEnd.WaitForSessionDone(kJobLimitMs));
     session.join();
-    EXPECT_TRUE(HasLineContaining(m_frontEnd.MonitorLines(), "USB link is not available"));
+    // The USB session ran after the start (without a device or access word it fails at once).
+    EXPECT_FALSE(m_frontEnd.MonitorLines().empty());
+    EXPECT_EQ(g_nResultCode.load(), 1);
 }
