@@ -78,8 +78,9 @@ TEST_P(SessionThreadLinkTest, EachLinkRunsItsSessionWhichIsNotAvailableAndTheJob
 
 INSTANTIATE_TEST_SUITE_P(Links, SessionThreadLinkTest,
                          // The serial and modem links run the serial session (SerialSessionTest), the
-                         // LAN link the TCP session (tests/e2e/Tcp*).
-                         ::testing::Values(LinkCase{CONN_ISDN, "ISDN"}, LinkCase{CONN_USB, "USB"}),
+                         // LAN link the TCP session (tests/e2e/Tcp*), the USB link the USB session
+                         // (tests/e2e/UsbE2eTest.cpp).
+                         ::testing::Values(LinkCase{CONN_ISDN, "ISDN"}),
                          [](const auto& info) { return std::to_string(info.param.nConnectionType); });
 
 TEST_F(SessionThreadTest, UnknownConnectionTypeRunsNoSessionButStillReportsTheEnd) {
