@@ -106,12 +106,12 @@ private:
         }
     }
 
-    // The device has gone: the registered window hears of it once.
+    // The device has gone: the registered window hears of it once, before the calls begin to
+    // fail, so that a caller that checks the notice sees it ahead of a failed call.
     void MarkRemoved() {
         CFrontEnd* pWindow = nullptr;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
-            m_bRemoved = true;
             if (m_pWindow != nullptr && !m_bNotified) {
                 m_bNotified = true;
                 pWindow = m_pWindow;
@@ -120,6 +120,8 @@ private:
         if (pWindow != nullptr) {
             pWindow->Notify(FrontEndNotification(NotificationKind::UsbDetached));
         }
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_bRemoved = true;
     }
 
     const int m_nFd;

@@ -111,9 +111,10 @@ TEST_F(UsbDriverTest, TheRemovalNoticeReachesTheRegisteredFrontEndOnceAndEveryCa
 
     m_device.Send({0x03});
     m_device.CloseConnection();
-    ASSERT_TRUE(PollUntil([] { return g_bUsbDetached.load(); }, std::chrono::milliseconds(2000)));
+    // The notice comes first, then the calls fail.
     uint8_t abRead[8];
-    EXPECT_EQ(device.Read(abRead, 8), -1);
+    ASSERT_TRUE(PollUntil([&] { return device.Read(abRead, 8) == -1; }, std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(g_bUsbDetached.load());
     EXPECT_EQ(device.Write(abRead, 8), 0);
     int nNotices = 0;
     for (const FrontEndNotification& notification : m_frontEnd.Notifications()) {
