@@ -120,3 +120,13 @@ bool ConfirmDbBlock(CPacketLink& link, bool& bMore) {
 
     return RunExchange(link, dwAddress, dwSize);
 }
+
+void ResetRangeFlag1(int nRow) {
+    const uint8_t byBits = Flag1BitsOf(nRow);
+    CDbFileHeader header(g_strDBFileName.Get());
+    if (header.ResetFlag1(byBits)) {
+        MonitorPrintf("----------------- Success to reset Flag1 : %x", byBits);
+    } else {
+        MonitorPrintf("----------------- Fail to reset Flag1 : %x, GetError = %d", byBits, header.GetError());
+    }
+}

@@ -18,3 +18,7 @@
 // True when the system is ready for the next block (bMore true) or the range is complete (bMore
 // false). False on a failed range lookup, a failed send, a lost link or three unanswered waits.
 bool ConfirmDbBlock(CPacketLink& link, bool& bMore);
+
+// After a failed download: clears the range row's Flag1 bits in the header of g_strDBFileName, so
+// the file no longer claims to hold the range, and logs the outcome.
+void ResetRangeFlag1(int nRow);

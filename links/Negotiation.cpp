@@ -125,6 +125,9 @@ bool Negotiate(CPacketLink& link, const NegotiationTool& tool) {
                 } else {
                     ++nUnanswered;
                     MonitorPrint(traits.szNegoStartMissing);
+                    if (traits.bNegoStartRequired) {
+                        return false;
+                    }
                 }
                 state = NegoState::SendPassword;
                 break;

@@ -58,6 +58,8 @@ struct CPacketLinkTraits {
     // (serial and modem links).
     int nEnterTries;
     const char* szEnterFailed;
+    // A missing NEGO_START ends the negotiation (the USB link) instead of going on without it.
+    bool bNegoStartRequired;
 };
 
 class CPacketLink {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "links/AccessWord.h"
+#include "links/BlockConfirm.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
@@ -45,17 +46,6 @@ bool SERIAL_SendData(CSerialPort& port) {
         RunZmodemReceive(hLink, strFile, wLinkCode, result);
     }
     return result.nResult == ZM_DONE;
-}
-
-// A download that failed leaves the file without the range's bits.
-void ResetRangeFlag1(int nRow) {
-    const uint8_t byBits = Flag1BitsOf(nRow);
-    CDbFileHeader header(g_strDBFileName.Get());
-    if (header.ResetFlag1(byBits)) {
-        MonitorPrintf("----------------- Success to reset Flag1 : %x", byBits);
-    } else {
-        MonitorPrintf("----------------- Fail to reset Flag1 : %x, GetError = %d", byBits, header.GetError());
-    }
 }
 
 // One data step: the watch thread runs exactly as long as the transfer.

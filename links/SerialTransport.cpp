@@ -95,6 +95,7 @@ const CPacketLinkTraits kSerialLinkTraits{
     false,
     3,
     "..sending ENTER fail",
+    false,
 };
 
 CSerialLink::CSerialLink(CSerialIo& io, std::string strAccessWord, const CPacketLinkTraits& traits)

@@ -43,6 +43,7 @@ const CPacketLinkTraits kTcpLinkTraits{
     false,
     0,
     nullptr,
+    false,
 };
 
 int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "links/BlockConfirm.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
@@ -41,17 +42,6 @@ bool IsUpload() { return g_nUpDownSelect.load() != 1; }
 bool RunsWithoutConnection(TcpState state) {
     return state == TcpState::CreateThread || state == TcpState::Connect || state == TcpState::Disconnect ||
            state == TcpState::StopThread || state == TcpState::Done;
-}
-
-// A download that failed leaves the file without the range's bits.
-void ResetRangeFlag1(int nRow) {
-    const uint8_t byBits = Flag1BitsOf(nRow);
-    CDbFileHeader header(g_strDBFileName.Get());
-    if (header.ResetFlag1(byBits)) {
-        MonitorPrintf("----------------- Success to reset Flag1 : %x", byBits);
-    } else {
-        MonitorPrintf("----------------- Fail to reset Flag1 : %x, GetError = %d", byBits, header.GetError());
-    }
 }
 
 // The data step of one block, with the control thread as the transfer's link.

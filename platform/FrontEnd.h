@@ -52,6 +52,7 @@ enum class NotificationKind {
     TransferText,      // field := strText
     TransferProgress,  // the percent bar: nCurrent of nTotal
     TransferClose,     // the transfer has ended: close the window
+    UsbDetached,       // the USB driver's removal notice: the front end sets g_bUsbDetached
 };
 
 struct FrontEndNotification {

@@ -32,6 +32,11 @@ constexpr std::pair<SimFault, const char*> kFaultNames[] = {
     {SimFault::NoBootAnswer, "no-boot-answer"},
     {SimFault::BootNack, "boot-nack"},
     {SimFault::NoFlashUpAck, "no-flash-up-ack"},
+    {SimFault::UsbSplitPrompt, "usb-split-prompt"},
+    {SimFault::UsbLenTooLong, "usb-len-too-long"},
+    {SimFault::UsbRemovedAtAccess, "usb-removed-at-access"},
+    {SimFault::UsbRemovedAtNegotiation, "usb-removed-at-negotiation"},
+    {SimFault::UsbShortRead, "usb-short-read"},
 };
 
 constexpr std::pair<SimStep, const char*> kStepNames[] = {
@@ -93,6 +98,9 @@ std::string ValidateSimConfig(const SimConfig& config) {
     }
     if (config.eLink == SimLinkKind::Lan && !IsSimLoopbackAddress(config.strLanAddress)) {
         return "the LAN address must be an address of 127.0.0.0/8";
+    }
+    if (config.eLink == SimLinkKind::Usb && (config.strUsbEndpoint.empty() || config.strUsbEndpoint.size() > 100)) {
+        return "the USB endpoint must be a socket path of at most 100 characters";
     }
     if (config.splitPause.count() < 0 || config.senderStartPause.count() < 0 || config.promptPause.count() < 0 ||
         config.peerTimeLimit.count() <= 0) {

@@ -34,6 +34,12 @@ enum class SimFault {
     NoBootAnswer,   // the boot-ROM CHECKSUM_INF is never answered
     BootNack,       // the boot-ROM CHECKSUM_INF gets CHECKSUM_NACK
     NoFlashUpAck,   // FLASH_UP_REQ is never answered
+    // USB line only (LineLostClose there is the device's removal part-way through the data step).
+    UsbSplitPrompt,          // the prompt comes in two terminal frames, "PASS" and "WORD: "
+    UsbLenTooLong,           // VERSION_INF's LEN says more bytes than its frame has
+    UsbRemovedAtAccess,      // the device goes when Enter arrives
+    UsbRemovedAtNegotiation, // the device goes when PASSWORD_REQ arrives
+    UsbShortRead,            // one piece of a fast download is 512 bytes long
 };
 
 // The steps at which silence can begin, in the order a job meets them.
@@ -52,7 +58,8 @@ enum class SimStep {
 // line listens on ports 5002 and 9777 of a loopback address (SimTcpLine.h).
 // The modem line is a pty too, with a simulated AT modem in front of the system: it answers the
 // PC's commands until a dial, then the system speaks on the call (SimModemLine.h).
-enum class SimLinkKind { Serial, Lan, Modem };
+// The USB line serves the device on a local SOCK_SEQPACKET endpoint (SimUsbLine.h).
+enum class SimLinkKind { Serial, Lan, Modem, Usb };
 
 // What the simulated modem answers to a dial command.
 enum class SimModemAnswer {
@@ -67,6 +74,7 @@ struct SimConfig {
     std::string strLanAddress;  // LAN line: the address of 127.0.0.0/8 the system listens on
     SimModemAnswer eModemAnswer = SimModemAnswer::Connect;  // modem line: the answer to a dial
     SimMilliseconds promptPause{1500};  // modem line: from CONNECT to the system's first prompt
+    std::string strUsbEndpoint; // USB line: the socket path the device is served on
     int nSystemType = 3;
     std::string strVersion;    // empty: the model's default text
     std::string strImageFile;  // raw database image; empty: pseudo-random content from dwImageSeed

@@ -3,6 +3,7 @@
 #include "sim/SimModemLine.h"
 #include "sim/SimPtyLine.h"
 #include "sim/SimTcpLine.h"
+#include "sim/SimUsbLine.h"
 
 std::unique_ptr<CSimLine> MakeSimLine(const SimConfig& config, std::string& strError) {
     switch (config.eLink) {
@@ -17,6 +18,8 @@ std::unique_ptr<CSimLine> MakeSimLine(const SimConfig& config, std::string& strE
             return MakeSimTcpLine(config, strError);
         case SimLinkKind::Modem:
             return MakeSimModemLine(config, strError);
+        case SimLinkKind::Usb:
+            return MakeSimUsbLine(config, strError);
     }
     strError = "unknown line";
     return nullptr;

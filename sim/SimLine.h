@@ -30,6 +30,10 @@ public:
     virtual void Drop() = 0;
     // How the data step moves a block on this line.
     virtual CSimDataPath& DataPath() = 0;
+    // USB line: the setup packets the PC sent, and the frames whose setup packet announced
+    // another length (or none).
+    virtual uint64_t SetupPackets() const { return 0; }
+    virtual uint64_t UnannouncedFrames() const { return 0; }
 };
 
 // The line the configuration asks for, ready for the PC; nullptr with the reason in strError.

@@ -63,3 +63,7 @@ void CSimSystem::Serve() {
     }
     m_bServing = false;
 }
+
+uint64_t CSimSystem::UsbSetupPackets() const { return m_pLine ? m_pLine->SetupPackets() : 0; }
+
+uint64_t CSimSystem::UsbUnannouncedFrames() const { return m_pLine ? m_pLine->UnannouncedFrames() : 0; }

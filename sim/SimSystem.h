@@ -60,6 +60,9 @@ public:
     std::vector<SimSessionRecord> EndedSessions() const { return m_recorder.EndedSessions(); }
     // The job in progress, or the last ended one.
     SimSessionRecord LastSession() const { return m_recorder.LatestSession(); }
+    // USB line: the setup packets of the last job, and its frames that none announced.
+    uint64_t UsbSetupPackets() const;
+    uint64_t UsbUnannouncedFrames() const;
 
 private:
     void Serve();

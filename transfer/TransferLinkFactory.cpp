@@ -3,6 +3,7 @@
 #include "links/Numbering.h"
 #include "transfer/LanTransferLink.h"
 #include "transfer/SerialTransferLink.h"
+#include "transfer/UsbTransferLink.h"
 
 std::unique_ptr<CTransferLink> MakeTransferLink(uint16_t wLinkCode, const TransferLinkHandle& hLink) {
     switch (LinkKindOf(wLinkCode)) {
@@ -19,8 +20,12 @@ std::unique_ptr<CTransferLink> MakeTransferLink(uint16_t wLinkCode, const Transf
                 return nullptr;
             }
             return std::make_unique<CLanTransferLink>(*hLink.pTcpThread);
+        case LINK_USB:
+            if (hLink.hUsbDevice == kNoUsbDevice) {
+                return nullptr;
+            }
+            return std::make_unique<CUsbTransferLink>(hLink.hUsbDevice);
         default:
-            // USB brings its own link with its session.
             return nullptr;
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/UsbDriver.h"
 #include "transfer/TransferLink.h"
 
 class CSerialPort;
@@ -16,6 +17,7 @@ class CTCPThread;
 struct TransferLinkHandle {
     CSerialPort* pSerialPort = nullptr;  // serial and modem links: the session's open port
     CTCPThread* pTcpThread = nullptr;    // LAN link: the session's control thread
+    UsbHandle hUsbDevice = kNoUsbDevice;  // USB link: the session's open device
 };
 
 // The high byte of a link code, by which every link decision is taken.

@@ -1,10 +1,10 @@
 // kqxsim: the simulated telephone system as a program, for the demo. It makes its serial line (a
 // pty) and prints "serial <slave path>" on stdout, or with --modem a pty with a simulated AT modem
 // in front of the system and prints "modem <slave path>", or with --lan listens on ports 5002 and
-// 9777 of a loopback address and prints "lan <address>", or with --isdn serves libcapi20's remote
-// module on a loopback address and port 7599 and prints "isdn <address> <port>"; then it serves jobs
-// until SIGINT or SIGTERM, printing one
-// line per ended job. The access word and the administrator password come from a file or the
+// 9777 of a loopback address and prints "lan <address>", or with --usb serves a USB device on a
+// socket path and prints "usb <path>", or with --isdn serves libcapi20's remote module on a loopback
+// address and port 7599 and prints "isdn <address> <port>"; then it serves jobs until SIGINT or
+// SIGTERM, printing one line per ended job. The access word and the administrator password come from a file or the
 // environment, never from the command line (which any user can read in the process list), and are
 // never printed.
 #include <pthread.h>
@@ -44,6 +44,8 @@ void PrintUsage() {
                  "                             instead of the serial line; it has no access word\n"
                  "  --modem ANSWER             a simulated AT modem on the pty, answering a dial with\n"
                  "                             connect, busy, no-carrier or silence\n"
+                 "  --usb PATH                 a USB device served on the socket PATH instead of the\n"
+                 "                             serial line (the tools' [USBConfiguration] Endpoint)\n"
                  "  --access-word-file PATH    file holding the six-letter access word\n"
                  "                             (default: the environment variable "
               << kAccessWordVariable
@@ -132,6 +134,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& strError
         } else if (strOption == "--modem" && ParseSimModemAnswer(strValue)) {
             config.eLink = SimLinkKind::Modem;
             config.eModemAnswer = *ParseSimModemAnswer(strValue);
+        } else if (strOption == "--usb") {
+            config.eLink = SimLinkKind::Usb;
+            config.strUsbEndpoint = strValue;
         } else if (strOption == "--version") {
             config.strVersion = strValue;
         } else if (strOption == "--image") {
@@ -305,8 +310,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const SimLinkKind eLink = options.config.eLink;
-    std::cout << (eLink == SimLinkKind::Lan ? "lan " : eLink == SimLinkKind::Modem ? "modem " : "serial ") << sim.Address()
-              << std::endl;
+    const char* szLine = eLink == SimLinkKind::Lan     ? "lan "
+                         : eLink == SimLinkKind::Modem ? "modem "
+                         : eLink == SimLinkKind::Usb   ? "usb "
+                                                       : "serial ";
+    std::cout << szLine << sim.Address() << std::endl;
 
     size_t nReported = 0;
     const timespec slice{0, 200 * 1000 * 1000};

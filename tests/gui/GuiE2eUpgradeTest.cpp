@@ -80,6 +80,9 @@ protected:
             config.strAccessWord.clear();
             config.strLanAddress = FreshLoopbackAddress();
         }
+        if (c.eLink == SimLinkKind::Usb) {
+            config.strUsbEndpoint = (m_dir.Path() / "usb-device").string();
+        }
         m_pSim = std::make_unique<CSimSystem>(config);
         std::string strError;
         ASSERT_TRUE(m_pSim->Start(strError)) << strError;
@@ -90,6 +93,10 @@ protected:
         if (c.eLink == SimLinkKind::Modem) {
             ASSERT_TRUE(GetProfile().WriteProfileString(kSectionModemDevices, "Modem1", "Simulated modem|" + m_pSim->Address()));
             ASSERT_TRUE(WriteProfileInt(kProfModem, 0));
+            ASSERT_TRUE(StoreAccessWord(kGuiE2eAccessWord));
+        }
+        if (c.eLink == SimLinkKind::Usb) {
+            ASSERT_TRUE(GetProfile().WriteProfileString("USBConfiguration", "Endpoint", config.strUsbEndpoint));
             ASSERT_TRUE(StoreAccessWord(kGuiE2eAccessWord));
         }
     }
@@ -179,7 +186,9 @@ TEST_P(GuiE2eUpgradeTest, FromTheSystemSelectionToTheWaitDialog) {
 
     const std::string strTrace = ReadText(TraceFilePath());
     EXPECT_NE(strTrace.find("Requesting flash...Success"), std::string::npos);
-    EXPECT_EQ(strTrace.find("-----Start TCP_FASTDataSend()") != std::string::npos, c.bFastPath);
+    const bool bFastPathRan = strTrace.find("-----Start TCP_FASTDataSend()") != std::string::npos ||
+                              strTrace.find("-----Start USB_FASTDataSend()") != std::string::npos;
+    EXPECT_EQ(bFastPathRan, c.bFastPath);
     const std::string strProfile = ReadText(ProfileFilePath());
     for (const char* szSecret : {kGuiE2eAccessWord, kGuiE2eAdminPassword}) {
         EXPECT_EQ(strTrace.find(szSecret), std::string::npos);
@@ -230,7 +239,9 @@ INSTANTIATE_TEST_SUITE_P(Links, GuiE2eUpgradeTest,
                                            UpgradeCase{"LanFastPathTkx70", SimLinkKind::Lan, SYS_TKX70, "KQ66.BIN",
                                                        1027, true},
                                            UpgradeCase{"ModemTkx70", SimLinkKind::Modem, SYS_TKX70, "KQ66.BIN", 1029,
-                                                       false}),
+                                                       false},
+                                           UpgradeCase{"UsbFastPathTkx70", SimLinkKind::Usb, SYS_TKX70, "KQ66.BIN",
+                                                       1028, true}),
                          [](const ::testing::TestParamInfo<UpgradeCase>& info) { return info.param.szName; });
 
 }  // namespace

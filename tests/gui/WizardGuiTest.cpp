@@ -301,13 +301,13 @@ TEST_F(WizardGuiTest, CloseBoxOfTheIdleProgressDialogEndsTheProgram) {
     EXPECT_EQ(FindShownWindow(kMonitorCaption), nullptr) << "the monitor closes with it";
 }
 
-TEST_F(WizardGuiTest, UsbJobAsksForTheAccessWordAndFailsAsNotAvailable) {
+TEST_F(WizardGuiTest, UsbJobAsksForTheAccessWordAndFailsWithoutADevice) {
     m_script.Then("Start", [this] { return ShownProgress(m_wizard) != nullptr; },
                   [this] { PostClick(*ShownProgress(m_wizard), IDC_PROGRESS_START); });
     const auto again = CExpect<CAgainDlg>([this](CAgainDlg& dialog) {
         // The failure was logged in the monitor's text before the box came.
         const std::string& strText = m_wizard.Progress().m_monitorText.Text();
-        EXPECT_NE(strText.find("USB link is not available in this build.\r\n"), std::string::npos) << strText;
+        EXPECT_NE(strText.find("Connecting to USB port...Fail\r\n"), std::string::npos) << strText;
         return ClickNow(dialog, wxID_OK);
     });
     wxTEST_DIALOG(m_nExitCode = m_wizard.Run(), ExpectSystemSelection(SYS_TKX900), ExpectConnectionType(CONN_USB, 0),

@@ -107,7 +107,8 @@ private:
                                      true,
                                      false,
                                      0,
-                                     nullptr};
+                                     nullptr,
+                                     false};
 };
 
 inline constexpr char kTestAccessWord[] = "qwerty";

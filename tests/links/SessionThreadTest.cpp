@@ -49,40 +49,7 @@ protected:
     CHeadlessJobRunner m_runner{m_frontEnd};
 };
 
-struct LinkCase {
-    int nConnectionType;
-    const char* szLink;
-};
-
-void PrintTo(const LinkCase& item, std::ostream* os) { *os << item.szLink << " (" << item.nConnectionType << ")"; }
-
-class SessionThreadLinkTest : public SessionThreadTest, public ::testing::WithParamInterface<LinkCase> {};
-
 }  // namespace
-
-TEST_P(SessionThreadLinkTest, EachLinkRunsItsSessionWhichIsNotAvailableAndTheJobFails) {
-    ASSERT_TRUE(WriteProfileInt(kProfConnectionType, GetParam().nConnectionType));
-    g_bTransferSuccess = true;
-
-    const JobResult result = m_runner.Run(kJobLimitMs);
-
-    ASSERT_TRUE(result.bFinished);
-    EXPECT_EQ(result.nResultCode, 1);
-    EXPECT_FALSE(result.bTransferSuccess);
-    const std::vector<std::string> lines = m_frontEnd.MonitorLines();
-    EXPECT_TRUE(HasLineContaining(lines, std::string(GetParam().szLink) + " link is not available"))
-        << (lines.empty() ? std::string("(no monitor line)") : lines.front());
-    const std::vector<FrontEndNotification> notifications = m_frontEnd.Notifications();
-    ASSERT_FALSE(notifications.empty());
-    EXPECT_EQ(notifications.back().kind, NotificationKind::SessionDone) << "the session's end comes last";
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, SessionThreadLinkTest,
-                         // The serial and modem links run the serial session (SerialSessionTest), the
-                         // LAN link the TCP session (tests/e2e/Tcp*).
-                         // The ISDN link runs its own session (tests/isdn/IsdnSessionTest).
-                         ::testing::Values(LinkCase{CONN_USB, "USB"}),
-                         [](const auto& info) { return std::to_string(info.param.nConnectionType); });
 
 TEST_F(SessionThreadTest, UnknownConnectionTypeRunsNoSessionButStillReportsTheEnd) {
     for (int nConnectionType : {5, 9, -1}) {
@@ -162,5 +129,7 @@ TEST_F(SessionThreadTest, ThreadResetsTheBuffersThenWaitsForTheStart) {
     g_evStart.Set();
     EXPECT_TRUE(m_frontEnd.WaitForSessionDone(kJobLimitMs));
     session.join();
-    EXPECT_TRUE(HasLineContaining(m_frontEnd.MonitorLines(), "USB link is not available"));
+    // The USB session ran after the start (without a device or access word it fails at once).
+    EXPECT_FALSE(m_frontEnd.MonitorLines().empty());
+    EXPECT_EQ(g_nResultCode.load(), 1);
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "links/JobState.h"
+
 CHeadlessFrontEnd::CHeadlessFrontEnd() { SetFrontEnd(this); }
 
 CHeadlessFrontEnd::~CHeadlessFrontEnd() { SetFrontEnd(nullptr); }
@@ -11,6 +13,9 @@ void CHeadlessFrontEnd::Notify(FrontEndNotification notification) {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (notification.kind == NotificationKind::SessionDone) {
             m_bSessionDone = true;
+        }
+        if (notification.kind == NotificationKind::UsbDetached) {
+            g_bUsbDetached.store(true);
         }
         m_notifications.push_back(std::move(notification));
     }

@@ -2,6 +2,7 @@
 
 #include <wx/thread.h>
 
+#include "links/JobState.h"
 #include "transfer/ui/FileTransferDlg.h"
 #include "transfer/ui/MessageBox.h"
 
@@ -170,6 +171,10 @@ void CWxFrontEnd::HandleNotification(FrontEndNotification& notification) {
             break;
         case NotificationKind::TransferClose:
             CloseTransferWindow();
+            break;
+        case NotificationKind::UsbDetached:
+            // The device has gone: the USB session and its transfer stop at their next check.
+            g_bUsbDetached.store(true);
             break;
     }
 }

@@ -2,5 +2,4 @@
 #include "links/LinkUnavailable.h"
 #include "upgrade/session/UpgradeSession.h"
 
-int USB_RunUpgradeSession() { return ReportLinkUnavailable("USB"); }
 int ISDN_RunUpgradeSession() { return ReportLinkUnavailable("ISDN"); }

@@ -91,6 +91,7 @@ const CPacketLinkTraits kSerialUpgradeLinkTraits{
     false,
     1,
     "..sending password fail",
+    false,
 };
 
 const CPacketLinkTraits kTcpUpgradeLinkTraits{
@@ -108,6 +109,26 @@ const CPacketLinkTraits kTcpUpgradeLinkTraits{
     true,
     0,
     nullptr,
+    false,
+};
+
+// USB: the serial row's texts, but a missing NEGO_START ends the negotiation.
+const CPacketLinkTraits kUsbUpgradeLinkTraits{
+    ": Fail to receive NEGO_START",
+    "..Upgrade Service is being requested",
+    " : Upgrade Service was confirmed",
+    nullptr,
+    "",
+    false,
+    false,
+    nullptr,
+    kUpgradeFrameRule,
+    true,
+    false,
+    false,
+    1,
+    "..sending password fail",
+    true,
 };
 
 bool WaitChecksumAnswer(CPacketLink& link, bool bSecondRead, bool& bAck) {

@@ -35,6 +35,7 @@ extern const UpgradeStepTraits kTcpUpgradeSteps;
 // The packet links' rows of the upgrade tool (links/PacketLink.h).
 extern const CPacketLinkTraits kSerialUpgradeLinkTraits;
 extern const CPacketLinkTraits kTcpUpgradeLinkTraits;
+extern const CPacketLinkTraits kUsbUpgradeLinkTraits;
 
 // CHECKSUM_ACK (bAck true) or CHECKSUM_NACK of the upgrade class, of at least 6 bytes; false when
 // neither came (with bSecondRead, after a second read when the first brought too few bytes).

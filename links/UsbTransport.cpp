@@ -1,0 +1,273 @@
+#include "links/UsbTransport.h"
+
+#include <algorithm>
+
+#include "links/Frames.h"
+#include "links/JobState.h"
+#include "links/StatusLog.h"
+#include "links/SystemChecks.h"
+#include "platform/Format.h"
+
+namespace {
+
+constexpr int kPromptReads = 7;
+constexpr int kPromptReadSize = 256;
+constexpr int kPromptWaitTries = 3;
+constexpr Milliseconds kPromptPause{500};
+constexpr Milliseconds kAccessPause{1000};
+constexpr Milliseconds kPollSlice{5};
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+enum class AccessState { Enter, WaitPrompt, SendWord };
+
+// Waits at most timeout for one transfer: its length, 0 when none came, -1 on a failed read.
+int ReadWithin(CUsbDevice& device, uint8_t* pBuffer, int n, Milliseconds timeout) {
+    const Clock::TimePoint tEnd = ClockNow() + timeout;
+    for (;;) {
+        const int nRead = device.Read(pBuffer, n);
+        if (nRead != 0 || ClockNow() >= tEnd || USB_IsLinkLost()) {
+            return nRead;
+        }
+        ClockSleep(kPollSlice);
+    }
+}
+
+// "WriteData[n]:" with the characters of a terminal frame (the access word) and the password of
+// a PASSWORD_REQ shown as "**"; the Enter frame's CR stays visible.
+std::string DumpSentFrame(const std::vector<uint8_t>& frame) {
+    std::string strText;
+    if (frame.size() <= kTerminalHead || frame[1] != CLASS_TERMINAL) {
+        return DumpFrameBytes("WriteData", frame.data(), static_cast<int>(frame.size()));
+    }
+    strText = FormatText("WriteData[%d]:", static_cast<int>(frame.size()));
+    for (size_t i = 0; i < frame.size(); ++i) {
+        const bool bCharacter = i >= kTerminalHead && i + 1 < frame.size() && frame[i] != kCarriageReturn;
+        strText += bCharacter ? std::string(" **") : FormatText(" %02x", frame[i]);
+    }
+    return strText;
+}
+
+}  // namespace
+
+const UsbAccessTraits kDbUsbAccess{true, "..sending ENTER fail", false, false};
+const UsbAccessTraits kUpgradeUsbAccess{false, "..sending password fail", true, true};
+
+const CPacketLinkTraits kUsbLinkTraits{
+    ": Fail to receive NEGO_START",
+    "..Up/down Service is being requested",
+    " : Up/down Service was confirmed",
+    nullptr,
+    " DB Address = 0x%X, DB Size = 0x%X",
+    false,
+    false,
+    SerialDbSizeType,
+    kDbFrameRule,
+    false,
+    true,
+    false,
+    3,
+    "..sending ENTER fail",
+    true,
+};
+
+CUsbDevice::~CUsbDevice() { Close(); }
+
+int CUsbDevice::Open() {
+    Close();
+    m_hDevice = usbdrv::hOpenDevice();
+    return m_hDevice == kNoUsbDevice ? -1 : 0;
+}
+
+int CUsbDevice::Read(uint8_t* pBuffer, int n) {
+    if (pBuffer == nullptr || m_hDevice == kNoUsbDevice) {
+        return -1;
+    }
+    const int nRead = usbdrv::ReadWithSetupPacket(m_hDevice, pBuffer, n, pBuffer);
+    return nRead < 0 || nRead > n ? -1 : nRead;
+}
+
+int CUsbDevice::Write(const uint8_t* pBytes, int n) {
+    if (m_hDevice == kNoUsbDevice) {
+        return -1;
+    }
+    if (usbdrv::WriteWithSetupPacket(m_hDevice, pBytes, n) != n) {
+        WriteTraceLine("Write Error");
+        return 0;
+    }
+    return 1;
+}
+
+int CUsbDevice::Close() {
+    if (m_hDevice != kNoUsbDevice) {
+        usbdrv::CloseDevice(m_hDevice);
+        m_hDevice = kNoUsbDevice;
+    }
+    return 0;
+}
+
+CUsbPacketLink::CUsbPacketLink(CUsbDevice& device, std::string strAccessWord, const CPacketLinkTraits& traits,
+                               const UsbAccessTraits& access)
+    : m_device(device),
+      m_strAccessWord(std::move(strAccessWord)),
+      m_receivedMask(m_strAccessWord),
+      m_traits(traits),
+      m_access(access) {}
+
+std::string CUsbPacketLink::MaskReceivedText(const uint8_t* pBytes, int nCount) {
+    const std::vector<bool> abMasked = m_receivedMask.MaskPiece(pBytes, nCount);
+    std::string strText;
+    for (size_t i = 0; i < abMasked.size(); ++i) {
+        const char c = static_cast<char>(pBytes[i]);
+        strText += abMasked[i] ? '*' : (c >= 0x20 && c < 0x7F ? c : '.');
+    }
+    return strText;
+}
+
+bool CUsbPacketLink::SendFrame(const std::vector<uint8_t>& frame) {
+    if (m_device.Write(frame.data(), static_cast<int>(frame.size())) != 1) {
+        return false;
+    }
+    MonitorPrint(DumpSentFrame(frame));
+    return true;
+}
+
+int CUsbPacketLink::ReadPacket(uint8_t* pBuffer, int nSize) {
+    nSize = std::min(nSize, kPacketBufferSize);
+    uint8_t abRead[kPacketBufferSize];
+    const int nRead = ReadWithin(m_device, abRead, nSize, kUsbPacketWait);
+    if (nRead <= 0) {
+        MonitorPrint(".");
+        return -1;
+    }
+    const std::string strDump = DumpFrameBytes("OnePacket-Received", abRead, nRead);
+    if (m_traits.bReceivedDumpIsStatusLine) {
+        MonitorPrint(strDump);
+    } else {
+        WriteTraceLine(strDump);
+    }
+    // One transfer is one frame: anything else is no reply.
+    if (!IsOneUsbFrame(abRead, nRead, m_traits.frameRule)) {
+        return -1;
+    }
+    std::copy(abRead, abRead + nRead, pBuffer);
+    return nRead;
+}
+
+bool CUsbPacketLink::IsLinkLost() { return USB_IsLinkLost(); }
+
+bool USB_IsLinkLost() { return g_bUsbDetached.load(); }
+
+bool USB_Open(CUsbDevice& device) { return device.Open() == 0; }
+
+bool USB_Close(CUsbDevice& device) {
+    device.Close();
+    return true;
+}
+
+bool USB_SendEnter(CUsbPacketLink& link) {
+    const std::vector<uint8_t> frame = BuildTerminalFrame("\r");
+    if (link.Device().Write(frame.data(), static_cast<int>(frame.size())) != 1) {
+        return false;
+    }
+    MonitorPrint(DumpSentFrame(frame));
+    return true;
+}
+
+bool USB_WaitPrompt(CUsbPacketLink& link) {
+    const bool bDbTool = link.Access().bPauseBeforePromptRead;
+    size_t nMatched = 0;
+    for (int nRead = 1; nRead <= kPromptReads; ++nRead) {
+        uint8_t abRead[kPromptReadSize];
+        int nLength = 0;
+        if (bDbTool) {
+            PauseOnFreshEvent(kPromptPause);
+            nLength = link.Device().Read(abRead, kPromptReadSize);
+        } else {
+            nLength = ReadWithin(link.Device(), abRead, kPromptReadSize, kUsbPromptReadWait);
+        }
+        std::string strText;
+        if (!ParseTerminalFrame(abRead, nLength, strText)) {
+            if (!bDbTool) {
+                return false;
+            }
+            if (nRead % 2 == 0) {
+                MonitorPrint(". ");
+            }
+            continue;
+        }
+        for (const char c : strText) {
+            if (nMatched < static_cast<size_t>(kPromptLength) && c == kPrompt[nMatched]) {
+                ++nMatched;
+            }
+        }
+        if (nMatched == static_cast<size_t>(kPromptLength)) {
+            return true;
+        }
+        const std::string strShown =
+            link.MaskReceivedText(reinterpret_cast<const uint8_t*>(strText.data()), static_cast<int>(strText.size()));
+        if (strText.empty()) {
+            if (nRead % 2 == 0) {
+                MonitorPrint(". ");
+            }
+        } else if (link.Access().bUnmatchedTextIsStatusLine) {
+            MonitorPrint(strShown);
+        } else {
+            WriteTraceLine(strShown);
+        }
+    }
+    return false;
+}
+
+bool USB_SendAccessWord(CUsbPacketLink& link) {
+    const std::vector<uint8_t> frame = BuildTerminalFrame(link.AccessWord() + "\r");
+    if (link.Device().Write(frame.data(), static_cast<int>(frame.size())) != 1) {
+        return false;
+    }
+    MonitorPrint(DumpSentFrame(frame));
+    return true;
+}
+
+bool USB_AccessSystem(CUsbPacketLink& link) {
+    ClockSleep(kAccessPause);
+    const UsbAccessTraits& access = link.Access();
+    int nPromptFailures = 0;
+    int nEnterTries = 0;
+    AccessState state = AccessState::Enter;
+    for (;;) {
+        if (USB_IsLinkLost()) {
+            return false;
+        }
+        switch (state) {
+            case AccessState::Enter:
+                if (USB_SendEnter(link)) {
+                    MonitorPrint("..ENTER was send");
+                    state = AccessState::WaitPrompt;
+                } else if (access.bEnterFailureEndsStep || ++nEnterTries >= link.Traits().nEnterTries) {
+                    // A device that takes no write would otherwise be tried for ever.
+                    MonitorPrint(access.szEnterFailed);
+                    return false;
+                }
+                break;
+
+            case AccessState::WaitPrompt:
+                if (USB_WaitPrompt(link)) {
+                    MonitorPrint("..strings were received");
+                    state = AccessState::SendWord;
+                } else if (++nPromptFailures == kPromptWaitTries) {
+                    MonitorPrint(" : Fail to receive characters");
+                    return false;
+                } else {
+                    state = AccessState::Enter;
+                }
+                break;
+
+            case AccessState::SendWord:
+                if (!USB_SendAccessWord(link)) {
+                    MonitorPrint("..sending password fail");
+                    return false;
+                }
+                MonitorPrint("..access word and ENTER were sent");
+                return true;
+        }
+    }
+}

@@ -1,0 +1,52 @@
+// The USB driver library: the calls through which both tools reach the system's USB device. The
+// device is served on a local SOCK_SEQPACKET socket (its path is the profile's
+// [USBConfiguration] Endpoint, by default "tkx-usb-device" in the user's runtime folder). Each
+// socket message is one USB transfer: a kind byte, then its bytes:
+//   kUsbMsgData    the transfer's data bytes (both ways);
+//   kUsbMsgSetup   PC to device: a setup packet, its six fields big-endian (u8, u8, u16 x 4);
+//   kUsbMsgRemoved device to PC: the device goes; it closes the socket right after.
+// A closed socket counts as removal too. After removal every call fails; once, and only when a
+// front end was registered for the handle, the library posts NotificationKind::UsbDetached to it.
+//
+// A read never waits: it hands out the bytes of one data transfer that has arrived (messages are
+// taken off the socket by the library's own thread as they come), or 0 when none has. A negative
+// result is a failure.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+class CFrontEnd;
+
+using UsbHandle = int;
+inline constexpr UsbHandle kNoUsbDevice = -1;
+
+inline constexpr uint8_t kUsbMsgData = 0x01;
+inline constexpr uint8_t kUsbMsgSetup = 0x02;
+inline constexpr uint8_t kUsbMsgRemoved = 0x03;
+// The largest transfer either side sends (a fast-path frame is 1030 bytes).
+inline constexpr int kUsbMaxTransfer = 4096;
+
+namespace usbdrv {
+
+// The endpoint the device is served on.
+std::filesystem::path DeviceEndpoint();
+
+// A fresh handle for the device, or kNoUsbDevice when it cannot be reached.
+UsbHandle hOpenDevice();
+int CloseDevice(UsbHandle hDevice);
+// The next data transfer that has arrived: its full length (the bytes beyond nLength are not
+// copied, so a result above nLength means the transfer did not fit), 0 when none has, -1 when the
+// handle is unknown or the device has gone. pSetup is the library's setup area; not used here.
+int ReadWithSetupPacket(UsbHandle hDevice, uint8_t* pBuffer, int nLength, uint8_t* pSetup);
+int Read(UsbHandle hDevice, uint8_t* pBuffer, int nLength);
+// One data transfer of nLength bytes (1 to kUsbMaxTransfer): the bytes written, or -1.
+int WriteWithSetupPacket(UsbHandle hDevice, const uint8_t* pBuffer, int nLength);
+int Write(UsbHandle hDevice, const uint8_t* pBuffer, int nLength);
+// A setup packet; 0 when it went, else nonzero.
+uint32_t dwSendSetupPacket(UsbHandle hDevice, uint8_t byRequestType, uint8_t byRequest, uint16_t wValue,
+                           uint16_t wIndex, uint16_t wData, uint16_t wLength);
+// The removal notice for the handle goes to window (once). 0, or -1 for an unknown handle.
+int RegisterNotificationWindowHandle(UsbHandle hDevice, CFrontEnd& window);
+
+}  // namespace usbdrv
