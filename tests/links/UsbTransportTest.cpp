@@ -93,7 +93,8 @@ TEST_F(UsbDriverTest, WritesAreOneTransferEachAndReadsHandOutOneTransferAtATime)
     m_device.Send(Data({0x02, 0x10, 0x19, 0x03}));
     ASSERT_TRUE(PollUntil([&] { return device.Read(abRead, 64) == 4; }, std::chrono::milliseconds(2000)));
     EXPECT_EQ(abRead[2], 0x10);
-    EXPECT_EQ(device.Read(abRead, 64), 4);
+    // Reads never wait: the second transfer is handed out by a later read once it has arrived.
+    ASSERT_TRUE(PollUntil([&] { return device.Read(abRead, 64) == 4; }, std::chrono::milliseconds(2000)));
     EXPECT_EQ(abRead[2], 0x19);
 
     // A transfer longer than the read asked for is a failed read, not a cut frame.
