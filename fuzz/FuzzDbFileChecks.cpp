@@ -7,6 +7,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "links/DbFileHeader.h"
+#include "links/Model.h"
 #include "links/Numbering.h"
 #include "links/SystemChecks.h"
 #include "platform/ProfileKeys.h"
@@ -44,7 +45,7 @@ void CheckHeaderReaders(const std::string& strPath, const std::vector<uint8_t>& 
 }
 
 void CheckVersionTexts(int nSystemType, const std::string& strFileVersion, const std::string& strVersion) {
-    if (const std::optional<std::string> mismatch = CheckSystemModel(nSystemType, strVersion)) {
+    if (const std::optional<std::string> mismatch = CheckSystemModel(ModelOfSystemType(nSystemType), strVersion)) {
         FUZZ_CHECK(mismatch->find(" system. Select the proper system again") != std::string::npos);
     }
     if (const std::optional<std::string> mismatch = CheckUploadFile(nSystemType, strFileVersion, strVersion)) {

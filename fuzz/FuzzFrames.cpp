@@ -16,7 +16,7 @@ void TakeFrames(CSessionBuffer& buffer, const std::vector<uint8_t>& received, si
     std::unique_ptr<uint8_t[]> pOut(new uint8_t[static_cast<size_t>(nMax)]);  // exactly the room given
     for (;;) {
         const int nBefore = buffer.Count();
-        const int nResult = ExtractFrame(buffer, pOut.get(), nMax);
+        const int nResult = ExtractFrame(buffer, pOut.get(), nMax, kDbFrameRule);
         const int nAfter = buffer.Count();
         FUZZ_CHECK(nResult >= -1 && nResult <= nMax);
         FUZZ_CHECK(nAfter <= nBefore);
@@ -36,7 +36,7 @@ void TakeFrames(CSessionBuffer& buffer, const std::vector<uint8_t>& received, si
         }
         FUZZ_CHECK(nResult >= kFrameSizeNoData);
         FUZZ_CHECK(pOut[0] == STX && pOut[nResult - 1] == ETX);
-        FUZZ_CHECK(IsCompletePacket(pOut.get(), nResult));
+        FUZZ_CHECK(IsCompletePacket(pOut.get(), nResult, kDbFrameRule));
         // The frame is the stretch just before what stays pending.
         FUZZ_CHECK(std::equal(pOut.get(), pOut.get() + nResult,
                               received.begin() + static_cast<std::ptrdiff_t>(nConsumed) - nResult));

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         FUZZ_CHECK(g_abRecvBuffer.Count() <= g_abRecvBuffer.Size());
         if (nFrame > 0) {
             FUZZ_CHECK(pFrame[0] == STX && pFrame[nFrame - 1] == ETX);
-            FUZZ_CHECK(IsCompletePacket(pFrame.get(), nFrame));
+            FUZZ_CHECK(IsCompletePacket(pFrame.get(), nFrame, kDbFrameRule));
         } else if (source.Empty()) {
             break;
         }

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         }
         Require(nLength >= kFrameSizeNoData && nLength <= nRoom);
         Require(abPacket[0] == STX && abPacket[static_cast<size_t>(nLength) - 1] == ETX);
-        Require(IsCompletePacket(abPacket.data(), nLength));
+        Require(IsCompletePacket(abPacket.data(), nLength, kDbFrameRule));
         Require(source.Buffer().Count() >= 0 && source.Buffer().Count() <= kReceiveBufferSize);
     }
     return 0;
