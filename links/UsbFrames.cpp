@@ -1,10 +1,17 @@
 #include "links/UsbFrames.h"
 
+#include <algorithm>
+
 std::vector<uint8_t> BuildTerminalFrame(const std::string& strText) {
-    std::vector<uint8_t> frame{STX, CLASS_TERMINAL, TYPE_TERMINAL_CHARS, static_cast<uint8_t>(strText.size() >> 8),
-                               static_cast<uint8_t>(strText.size())};
-    frame.insert(frame.end(), strText.begin(), strText.end());
-    frame.push_back(ETX);
+    // Sized once and filled in place: head, text, ETX.
+    std::vector<uint8_t> frame(kTerminalHead + strText.size() + 1);
+    frame[0] = STX;
+    frame[1] = CLASS_TERMINAL;
+    frame[2] = TYPE_TERMINAL_CHARS;
+    frame[3] = static_cast<uint8_t>(strText.size() >> 8);
+    frame[4] = static_cast<uint8_t>(strText.size());
+    std::copy(strText.begin(), strText.end(), frame.begin() + kTerminalHead);
+    frame.back() = ETX;
     return frame;
 }
 

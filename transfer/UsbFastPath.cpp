@@ -61,9 +61,15 @@ bool WriteFrame(UsbHandle hDevice, const UsbFastSendTraits& traits, const std::v
 }  // namespace
 
 std::vector<uint8_t> BuildUsbDataFrame(uint8_t byClass, const uint8_t* pData, int n) {
-    std::vector<uint8_t> frame{STX, byClass, TYPE_FAST_DATA, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
-    frame.insert(frame.end(), pData, pData + n);
-    frame.push_back(ETX);
+    // Sized once and filled in place: head, data, ETX.
+    std::vector<uint8_t> frame(5 + static_cast<size_t>(n) + 1);
+    frame[0] = STX;
+    frame[1] = byClass;
+    frame[2] = TYPE_FAST_DATA;
+    frame[3] = static_cast<uint8_t>(n >> 8);
+    frame[4] = static_cast<uint8_t>(n);
+    std::copy(pData, pData + n, frame.begin() + 5);
+    frame.back() = ETX;
     return frame;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,8 @@ private:
 };
 
 Bytes Data(const Bytes& bytes) {
-    Bytes message{0x01};
-    message.insert(message.end(), bytes.begin(), bytes.end());
+    Bytes message(1 + bytes.size(), 0x01);
+    std::copy(bytes.begin(), bytes.end(), message.begin() + 1);
     return message;
 }
 
