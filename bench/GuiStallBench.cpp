@@ -2,7 +2,10 @@
 // dialog of dbxfer (with its monitor and the "File Transferring" window) runs each job with the real
 // session thread, while a 2 ms timer on the GUI thread notes when the event loop gets to it. The
 // longest time between two of its ticks while the job runs is the longest stall of the loop (the
-// user's clicks, paints and the dialog's own timer wait as long); the goal is under 50 ms. A serial
+// user's clicks, paints and the dialog's own timer wait as long); the goal is under 50 ms. Beside
+// each stall stand how much of it the GUI thread ran and how much it spent runnable but waiting for
+// a CPU (from the kernel's schedstat): on a busy machine the wait is the scheduler's, not the
+// program's; the rest of a stall the thread was blocked. A serial
 // job over a pty, where ZMODEM runs unpaced and the engine's updates come fastest, is shown beside.
 //
 // Run by hand under an X server:
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,7 +65,28 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-// Ticks on the GUI thread; while a job runs, keeps the longest time between two ticks.
+// The calling thread's time on a CPU and waiting on a run queue, from /proc/thread-self/schedstat;
+// zero where the kernel does not keep it.
+struct SchedTimes {
+    Clock::duration onCpu{};
+    Clock::duration runQueue{};
+};
+
+SchedTimes ReadSchedTimes() {
+    std::ifstream file("/proc/thread-self/schedstat");
+    long long nOnCpuNs = 0;
+    long long nWaitNs = 0;
+    file >> nOnCpuNs >> nWaitNs;
+    if (!file) {
+        return {};
+    }
+    return {std::chrono::nanoseconds(nOnCpuNs), std::chrono::nanoseconds(nWaitNs)};
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Ticks on the GUI thread; while a job runs, keeps the longest time between two ticks and how much
+// of it the thread waited for a CPU.
 class CStallProbe final : public wxEvtHandler {
 public:
     CStallProbe() : m_timer(this) {
@@ -70,24 +95,31 @@ public:
     }
     ~CStallProbe() override { m_timer.Stop(); }
 
-    double LongestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+    double LongestMs() const { return Ms(m_longest); }
+    double LongestOnCpuMs() const { return Ms(m_longestSched.onCpu); }
+    double LongestRunQueueMs() const { return Ms(m_longestSched.runQueue); }
     long Ticks() const { return m_nTicks; }
     double JobSeconds() const { return std::chrono::duration<double>(m_tEnd - m_tStart).count(); }
 
 private:
     void OnTick() {
         const Clock::time_point tNow = Clock::now();
+        const SchedTimes schedNow = ReadSchedTimes();
         const bool bBusy = g_bBusy.load();
         if (bBusy && !m_bRunning) {
             m_bRunning = true;
             m_tStart = tNow;
         } else if (m_bRunning) {
-            m_longest = std::max(m_longest, tNow - m_tLast);
+            if (tNow - m_tLast > m_longest) {
+                m_longest = tNow - m_tLast;
+                m_longestSched = {schedNow.onCpu - m_schedLast.onCpu, schedNow.runQueue - m_schedLast.runQueue};
+            }
             ++m_nTicks;
             m_tEnd = tNow;
             m_bRunning = bBusy;
         }
         m_tLast = tNow;
+        m_schedLast = schedNow;
     }
 
     wxTimer m_timer;
@@ -96,6 +128,8 @@ private:
     Clock::time_point m_tStart;
     Clock::time_point m_tEnd;
     Clock::duration m_longest{};
+    SchedTimes m_schedLast;
+    SchedTimes m_longestSched;
     long m_nTicks = 0;
 };
 
@@ -109,6 +143,8 @@ struct BenchCase {
 struct JobFigures {
     bool bSuccess = false;
     double dLongestMs = 0;
+    double dOnCpuMs = 0;
+    double dRunQueueMs = 0;
     long nTicks = 0;
     double dSeconds = 0;
 };
@@ -129,6 +165,8 @@ JobFigures RunJob(CWxFrontEnd& frontEnd, int nUpDownSelect) {
     JobFigures figures;
     figures.bSuccess = g_bTransferSuccess.load();
     figures.dLongestMs = probe.LongestMs();
+    figures.dOnCpuMs = probe.LongestOnCpuMs();
+    figures.dRunQueueMs = probe.LongestRunQueueMs();
     figures.nTicks = probe.Ticks();
     figures.dSeconds = probe.JobSeconds();
     return figures;
@@ -171,9 +209,9 @@ bool RunCase(CWxFrontEnd& frontEnd, const BenchCase& c, const std::filesystem::p
     bool bAllPassed = true;
     for (const int nUpDownSelect : {1, 0}) {
         const JobFigures figures = RunJob(frontEnd, nUpDownSelect);
-        std::printf("%-28s %-8s %-7s %6.2f s  %6ld loop turns  longest stall %6.1f ms\n", c.szName,
-                    nUpDownSelect == 1 ? "download" : "upload", figures.bSuccess ? "ok" : "FAILED", figures.dSeconds,
-                    figures.nTicks, figures.dLongestMs);
+        std::printf("%-28s %-8s %-7s %6.2f s  %6ld loop turns  longest stall %6.1f ms (ran %5.1f, waited for a CPU %5.1f)\n",
+                    c.szName, nUpDownSelect == 1 ? "download" : "upload", figures.bSuccess ? "ok" : "FAILED",
+                    figures.dSeconds, figures.nTicks, figures.dLongestMs, figures.dOnCpuMs, figures.dRunQueueMs);
         std::fflush(stdout);
         bAllPassed = bAllPassed && figures.bSuccess;
         dWorstMs = std::max(dWorstMs, figures.dLongestMs);

@@ -237,6 +237,9 @@ void CProgressInfoDlg::EndModemCall() {
 
 void CProgressInfoDlg::StartSession(int nConnectionType) {
     m_model.MarkStarted(nConnectionType);
+    if (m_sessionThread.joinable()) {
+        m_sessionThread.join();  // the last job's thread, which ended before its session-done message
+    }
     m_sessionThread = std::thread(m_linkSessions);
     m_timer.Start(kProgressTimerMs);
     ApplyButtons();
@@ -361,9 +364,8 @@ void CProgressInfoDlg::OnSessionDone() {
         m_pQuitConfirmDlg->EndAsNo();
         return;
     }
-    if (m_sessionThread.joinable()) {
-        m_sessionThread.join();
-    }
+    // The session thread has only to return now; it is joined before the next job starts or when
+    // this window goes, so that a busy machine, slow to let it finish, never stalls the event loop.
     m_timer.Stop();
     if (ReadProfileInt(kProfConnectionType) == CONN_MODEM) {
         m_modemStart.HangUp();
