@@ -85,6 +85,10 @@ struct SimConfig {
     SimStep eSilentStep = SimStep::Access;
     uint32_t dwLineLostAfter = 0;  // data-step bytes before the line goes; 0: half the block
                                    // (an image: 0 is 1 byte; its size is not known ahead)
+    // line-lost-close: the data step holds at its fault point until CSimSystem::CueLineLoss(), and
+    // the line goes then. A test cues the loss from what the PC shows, so that it lands at a known
+    // point of the PC's job whatever the speed of the two sides.
+    bool bLineLossOnCue = false;
     SimMilliseconds splitPause{10};
     SimMilliseconds peerTimeLimit{120000};  // the longest an lrzsz peer may run
     // A download's sender starts this long after START_ACK. The PC listens for the sender's first

@@ -25,6 +25,8 @@ constexpr uint8_t kGarbage[] = {'\r', '\n', '#', 'd', 'b', 'g', ' ', '7', 'f', 0
 // after a pause, so the PC sees the noise on its own first.
 constexpr uint8_t kStxNoise[] = {0x55, 0xAA, 0x02, 0x99};
 constexpr SimMilliseconds kStxNoisePause{150};
+// How often a data step held at its fault point looks for the cue of the line's loss.
+constexpr SimMilliseconds kCueSlice{5};
 
 std::span<const uint8_t> TextBytes(const std::string& strText) {
     return {reinterpret_cast<const uint8_t*>(strText.data()), strText.size()};
@@ -33,8 +35,15 @@ std::span<const uint8_t> TextBytes(const std::string& strText) {
 }  // namespace
 
 CSimSession::CSimSession(const SimConfig& config, CSimLine& line, CSimStream& stream, CSimImage& image,
-                         CSimRecorder& recorder, const std::atomic<bool>& bStop)
-    : m_config(config), m_line(line), m_stream(stream), m_image(image), m_recorder(recorder), m_bStop(bStop) {}
+                         CSimRecorder& recorder, const std::atomic<bool>& bStop,
+                         const std::atomic<bool>& bLineLossCued)
+    : m_config(config),
+      m_line(line),
+      m_stream(stream),
+      m_image(image),
+      m_recorder(recorder),
+      m_bStop(bStop),
+      m_bLineLossCued(bLineLossCued) {}
 
 SimSessionEnd CSimSession::Run() {
     if (m_line.HasAccessWord()) {
@@ -379,7 +388,12 @@ SimTransferPlan CSimSession::MakePlan(uint32_t dwSize) {
     }
     plan.qwFaultAfter = m_config.dwLineLostAfter ? m_config.dwLineLostAfter : std::max<uint32_t>(dwSize / 2, 1);
     plan.onBytesFromPc = [this](std::span<const uint8_t> abBytes) { NoteReceived(abBytes); };
-    plan.dropLine = [this] { m_line.Drop(); };
+    plan.dropLine = [this] {
+        while (m_config.bLineLossOnCue && !m_bLineLossCued.load() && !m_bStop.load()) {
+            std::this_thread::sleep_for(kCueSlice);
+        }
+        m_line.Drop();
+    };
     plan.pStop = &m_bStop;
     return plan;
 }

@@ -31,7 +31,7 @@ class CSimStream;
 class CSimSession {
 public:
     CSimSession(const SimConfig& config, CSimLine& line, CSimStream& stream, CSimImage& image,
-                CSimRecorder& recorder, const std::atomic<bool>& bStop);
+                CSimRecorder& recorder, const std::atomic<bool>& bStop, const std::atomic<bool>& bLineLossCued);
 
     // Runs the job until the service ends, the line goes or the system stops.
     SimSessionEnd Run();
@@ -79,6 +79,7 @@ private:
     CSimImage& m_image;
     CSimRecorder& m_recorder;
     const std::atomic<bool>& m_bStop;
+    const std::atomic<bool>& m_bLineLossCued;
 
     std::optional<SimSessionEnd> m_eEnd;
     bool m_bBegun = false;

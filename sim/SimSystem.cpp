@@ -51,7 +51,7 @@ void CSimSystem::Serve() {
         if (!pStream) {
             continue;
         }
-        CSimSession session(m_config, *m_pLine, *pStream, m_image, m_recorder, m_bStop);
+        CSimSession session(m_config, *m_pLine, *pStream, m_image, m_recorder, m_bStop, m_bLineLossCued);
         const SimSessionEnd eEnd = session.Run();
         // The line is made ready for the next job before the job's end is told, so a PC that starts
         // its next job as soon as it learns of the end finds the line ready.

@@ -60,6 +60,9 @@ public:
     std::vector<SimSessionRecord> EndedSessions() const { return m_recorder.EndedSessions(); }
     // The job in progress, or the last ended one.
     SimSessionRecord LastSession() const { return m_recorder.LatestSession(); }
+    // With SimConfig::bLineLossOnCue: the line goes once the data step has reached its fault point
+    // and this has been called (in either order); the cue holds for the later jobs of the run too.
+    void CueLineLoss() { m_bLineLossCued = true; }
     // USB line: the setup packets of the last job, and its frames that none announced.
     uint64_t UsbSetupPackets() const;
     uint64_t UsbUnannouncedFrames() const;
@@ -74,5 +77,6 @@ private:
     std::string m_strAddress;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bServing{false};
+    std::atomic<bool> m_bLineLossCued{false};
     std::thread m_thread;
 };

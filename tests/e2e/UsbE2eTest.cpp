@@ -4,7 +4,11 @@
 // on a fresh handle, and upgrades by the fast send and by ZMODEM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "links/AccessWord.h"
@@ -143,6 +147,10 @@ struct UsbFaultCase {
     int nUpDownSelect;
     std::vector<std::string> lines;  // in this order, among the job's lines
     bool bSucceeds = false;
+    // Exactly one of these lines: where the device's removal meets the job decides which.
+    std::vector<std::string> oneOfLines = {};
+    // The system's line loss is cued once the job shows this line (SimConfig::bLineLossOnCue).
+    const char* szCueLine = nullptr;
 };
 
 void PrintTo(const UsbFaultCase& c, std::ostream* os) { *os << c.szName; }
@@ -157,14 +165,44 @@ TEST_P(UsbFaultE2eTest, TheJobEndsWithItsLines) {
     if (c.eFault == SimFault::Silence) {
         config.eSilentStep = SimStep::Prompt;
     }
+    config.bLineLossOnCue = c.szCueLine != nullptr;
     StartUsb(config);
     if (c.nUpDownSelect == 0) {
         WriteUploadFile(kTkx70Version, RandomImage(kTkx70Size, 29));
     }
+    std::atomic<bool> bJobOver{false};
+    std::thread cue;
+    if (c.szCueLine != nullptr) {
+        cue = std::thread([&] {
+            while (!bJobOver.load() && !HasLine(c.szCueLine)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            m_pSim->CueLineLoss();
+        });
+    }
     const JobResult result = RunUsbJob(SYS_TKX70, c.nUpDownSelect);
+    bJobOver.store(true);
+    if (cue.joinable()) {
+        cue.join();
+    }
     EXPECT_EQ(result.bTransferSuccess, c.bSucceeds);
     EXPECT_TRUE(LinesInOrder(c.lines));
+    if (!c.oneOfLines.empty()) {
+        const std::vector<std::string> lines = Lines();
+        long nFound = 0;
+        for (const std::string& strLine : c.oneOfLines) {
+            nFound += std::count(lines.begin(), lines.end(), strLine);
+        }
+        EXPECT_EQ(nFound, 1);
+    }
     ExpectLastLines(kUsbEnd);
+    if (c.szCueLine != nullptr) {
+        // The removal, not the receive's idle limit, ended the step, and it came where it was cued.
+        const SimSessionRecord record = EndedRecord();
+        ASSERT_EQ(record.dataSteps.size(), 1u);
+        EXPECT_EQ(record.dataSteps[0].strOutcome, "the device was removed part-way");
+        EXPECT_EQ(record.dataSteps[0].qwBytesToPc, kTkx70Size / 2);
+    }
     if (c.nUpDownSelect == 1 && HasLine("Sending data...Fail")) {
         EXPECT_TRUE(HasLine("----------------- Success to reset Flag1 : e0"));
     }
@@ -196,10 +234,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Connecting to USB port...Success", "..ENTER was send", "Accessing system...Fail"}},
         UsbFaultCase{"RemovedDuringNegotiation", SimFault::UsbRemovedAtNegotiation, 1,
                      {"Accessing system...Success", "Nego_start was received", "Negotiating...Fail"}},
-        UsbFaultCase{"RemovedDuringFastUpload", SimFault::LineLostClose, 0,
-                     {"Sending data.", "USB Disconnected.................\n", "Sending data...Fail"}},
-        UsbFaultCase{"RemovedDuringFastDownload", SimFault::LineLostClose, 1,
-                     {"Sending data.", "USB Disconnected.................\n", "Sending data...Fail"}},
+        // The send sees the removal at its check before a frame, or as the frame's failed write.
+        UsbFaultCase{"RemovedDuringFastUpload",
+                     SimFault::LineLostClose,
+                     0,
+                     {"Sending data.", "Sending data...Fail"},
+                     false,
+                     {"USB Disconnected.................\n", "USB Disconnected or Write Error in USB_FASTSEND\n"}},
+        // The device goes once the receive has begun, with half the block sent; the receive sees it
+        // at its check before a read ("USB Disconnected...") or, silently, as a failed read.
+        UsbFaultCase{"RemovedDuringFastDownload",
+                     SimFault::LineLostClose,
+                     1,
+                     {"Sending data.", "-----Start USB_FASTDataReceive()", "Sending data...Fail"},
+                     false,
+                     {},
+                     "-----Start USB_FASTDataReceive()"},
         UsbFaultCase{"ShortReadInDownload", SimFault::UsbShortRead, 1,
                      {"Sending data.", " [ERROR] ReadFromQ FAIL!! : PACKET LOSS (SIZE=512)\n", "Sending data...Fail"}}),
     [](const ::testing::TestParamInfo<UsbFaultCase>& info) { return info.param.szName; });
