@@ -1,6 +1,5 @@
 #include "dbtool/gui/ConnectionTypeDlg.h"
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 
 #include "dbtool/logic/DialogCaptions.h"
@@ -20,17 +19,7 @@ CConnectionTypeDlg::CConnectionTypeDlg(CConnectionTypeModel& model)
     m_directions.Check(static_cast<size_t>(m_model.m_nUpDownSelect));
     m_links.Check(static_cast<size_t>(m_model.m_nConnectionType));
 
-    auto* pButtons = new wxBoxSizer(wxVERTICAL);
-    auto* pSelect = new wxButton(this, wxID_OK, kSelectButtonLabel);
-    pSelect->SetDefault();
-    pButtons->Add(pSelect, 0, wxBOTTOM, 6);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, kTerminateButtonLabel));
-
-    auto* pTop = new wxBoxSizer(wxHORIZONTAL);
-    pTop->Add(pGroups, 1, wxALL | wxEXPAND, 10);
-    pTop->Add(pButtons, 0, wxTOP | wxRIGHT, 16);
-    SetSizerAndFit(pTop);
-    CentreOnScreen();
+    LayOutBesideButtons(pGroups, kSelectButtonLabel, kTerminateButtonLabel);
 
     Bind(wxEVT_BUTTON, &CConnectionTypeDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CConnectionTypeDlg::OnCancel, this, wxID_CANCEL);

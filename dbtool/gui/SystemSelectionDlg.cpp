@@ -1,8 +1,5 @@
 #include "dbtool/gui/SystemSelectionDlg.h"
 
-#include <wx/button.h>
-#include <wx/sizer.h>
-
 #include "dbtool/logic/DialogCaptions.h"
 
 CSystemSelectionDlg::CSystemSelectionDlg(CSystemSelectionModel& model)
@@ -12,17 +9,7 @@ CSystemSelectionDlg::CSystemSelectionDlg(CSystemSelectionModel& model)
     wxSizer* pGroup = m_models.Create(this, kSelectSystemGroupLabel, kSystemSelectionIds, kSystemSelectionLabels);
     m_models.Check(static_cast<size_t>(m_model.m_nSystemType));
 
-    auto* pButtons = new wxBoxSizer(wxVERTICAL);
-    auto* pOk = new wxButton(this, wxID_OK, "OK");
-    pOk->SetDefault();
-    pButtons->Add(pOk, 0, wxBOTTOM, 6);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
-
-    auto* pTop = new wxBoxSizer(wxHORIZONTAL);
-    pTop->Add(pGroup, 1, wxALL | wxEXPAND, 10);
-    pTop->Add(pButtons, 0, wxTOP | wxRIGHT, 16);
-    SetSizerAndFit(pTop);
-    CentreOnScreen();
+    LayOutBesideButtons(pGroup, "OK", "Cancel");
 
     Bind(wxEVT_BUTTON, &CSystemSelectionDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CSystemSelectionDlg::OnCancel, this, wxID_CANCEL);

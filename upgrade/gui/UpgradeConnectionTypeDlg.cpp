@@ -1,6 +1,5 @@
 #include "upgrade/gui/UpgradeConnectionTypeDlg.h"
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -24,17 +23,7 @@ CUpgradeConnectionTypeDlg::CUpgradeConnectionTypeDlg(CUpgradeConnectionTypeModel
     pLeft->Add(pGroup, 0, wxEXPAND | wxBOTTOM, 8);
     pLeft->Add(m_pHint, 0, wxEXPAND);
 
-    auto* pButtons = new wxBoxSizer(wxVERTICAL);
-    auto* pSelect = new wxButton(this, wxID_OK, kSelectButtonLabel);
-    pSelect->SetDefault();
-    pButtons->Add(pSelect, 0, wxBOTTOM, 6);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, kTerminateButtonLabel));
-
-    auto* pTop = new wxBoxSizer(wxHORIZONTAL);
-    pTop->Add(pLeft, 1, wxALL | wxEXPAND, 10);
-    pTop->Add(pButtons, 0, wxTOP | wxRIGHT, 16);
-    SetSizerAndFit(pTop);
-    CentreOnScreen();
+    LayOutBesideButtons(pLeft, kSelectButtonLabel, kTerminateButtonLabel);
 
     Bind(wxEVT_BUTTON, &CUpgradeConnectionTypeDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CUpgradeConnectionTypeDlg::OnCancel, this, wxID_CANCEL);

@@ -1,8 +1,5 @@
 #include "upgrade/gui/UpgradeSystemSelectionDlg.h"
 
-#include <wx/button.h>
-#include <wx/sizer.h>
-
 #include <array>
 
 #include "ui/logic/SharedCaptions.h"
@@ -40,17 +37,7 @@ CUpgradeSystemSelectionDlg::CUpgradeSystemSelectionDlg(CUpgradeSystemSelectionMo
         }
     }
 
-    auto* pButtons = new wxBoxSizer(wxVERTICAL);
-    auto* pOk = new wxButton(this, wxID_OK, "OK");
-    pOk->SetDefault();
-    pButtons->Add(pOk, 0, wxBOTTOM, 6);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
-
-    auto* pTop = new wxBoxSizer(wxHORIZONTAL);
-    pTop->Add(pGroup, 1, wxALL | wxEXPAND, 10);
-    pTop->Add(pButtons, 0, wxTOP | wxRIGHT, 16);
-    SetSizerAndFit(pTop);
-    CentreOnScreen();
+    LayOutBesideButtons(pGroup, "OK", "Cancel");
 
     Bind(wxEVT_BUTTON, &CUpgradeSystemSelectionDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CUpgradeSystemSelectionDlg::OnCancel, this, wxID_CANCEL);
