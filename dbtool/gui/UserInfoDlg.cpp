@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -23,7 +22,7 @@ CUserInfoDlg::CUserInfoDlg(CUserInfoModel& model) : CWizardDialog(kUserInfoCapti
     MoveToControls();
     CentreOnScreen();
     // The read-only System field would take the first focus: it goes to the first entry instead.
-    m_pFileName->SetFocus();
+    m_fileRow.Field()->SetFocus();
 
     Bind(wxEVT_BUTTON, &CUserInfoDlg::OnBrowse, this, IDC_USERINFO_BROWSE);
     Bind(wxEVT_BUTTON, &CUserInfoDlg::OnNext, this, wxID_OK);
@@ -41,11 +40,10 @@ void CUserInfoDlg::CreateControls() {
     pForm->Add(m_pSystemName, 1, wxEXPAND);
     pForm->AddSpacer(0);
 
-    m_pFileLabel = new wxStaticText(this, IDC_USERINFO_FILE_LABEL, "");
-    pForm->Add(m_pFileLabel, 0, wxALIGN_CENTER_VERTICAL);
-    m_pFileName = new wxTextCtrl(this, IDC_USERINFO_FILE_NAME, "", wxDefaultPosition, wxSize(320, -1));
-    pForm->Add(m_pFileName, 1, wxEXPAND);
-    pForm->Add(new wxButton(this, IDC_USERINFO_BROWSE, kBrowseButtonLabel));
+    m_fileRow.Create(this, {IDC_USERINFO_FILE_LABEL, IDC_USERINFO_FILE_NAME, IDC_USERINFO_BROWSE}, "");
+    pForm->Add(m_fileRow.Label(), 0, wxALIGN_CENTER_VERTICAL);
+    pForm->Add(m_fileRow.Field(), 1, wxEXPAND);
+    pForm->Add(m_fileRow.BrowseButton());
 
     wxSizer* pRemote = m_remoteSite.Create(this, {IDC_USERINFO_DESTINATION_LABEL, IDC_USERINFO_DESTINATION,
                                                   IDC_USERINFO_PORT, IDC_USERINFO_BAUD, IDC_USERINFO_SETTINGS});
@@ -76,8 +74,8 @@ void CUserInfoDlg::CreateControls() {
 
 void CUserInfoDlg::MoveToControls() {
     m_pSystemName->ChangeValue(ToWx(m_model.m_strSystemName));
-    m_pFileLabel->SetLabelText(ToWx(m_model.m_strFileLabel));
-    m_pFileName->ChangeValue(ToWx(m_model.m_strFileName));
+    m_fileRow.SetLabel(m_model.m_strFileLabel);
+    m_fileRow.SetFileName(m_model.m_strFileName);
     m_pAdminPassword->ChangeValue("");
     m_remoteSite.Show({m_model.m_strDestinationLabel, m_model.m_astrHistoryItems, m_model.m_nHistorySelection,
                        m_model.m_strDestination, m_model.m_nPortIndex, m_model.m_astrBaudItems,
@@ -89,7 +87,7 @@ void CUserInfoDlg::MoveToControls() {
 
 UserInfoEntries CUserInfoDlg::TakeEntries() const {
     UserInfoEntries entries;
-    entries.strFileName = FromWx(m_pFileName->GetValue());
+    entries.strFileName = m_fileRow.FileName();
     entries.strSystemName = FromWx(m_pSystemName->GetValue());
     entries.strAdminPassword = FromWx(m_pAdminPassword->GetValue());
     entries.strDestination = m_remoteSite.Destination();
@@ -100,16 +98,12 @@ UserInfoEntries CUserInfoDlg::TakeEntries() const {
 }
 
 void CUserInfoDlg::OnBrowse(wxCommandEvent&) {
-    const wxString current = m_pFileName->GetValue();
-    const wxString folder = wxFileName(current).GetPath();
     // A download names the file it is going to make, so it may name a new one.
     const bool bDownload = m_model.m_strFileLabel == kDownloadFileLabel;
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, folder, wxEmptyString, kBrowseFilter,
-                        bDownload ? wxFD_SAVE : wxFD_OPEN);
-    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) {
-        return;
+    const long nStyle = bDownload ? wxFD_SAVE : wxFD_OPEN;
+    if (const std::optional<std::string> strPath = m_fileRow.AskForFile(kBrowseFilter, nStyle)) {
+        m_fileRow.SetFileName(WithDefaultExtension(*strPath));
     }
-    m_pFileName->ChangeValue(ToWx(WithDefaultExtension(FromWx(dialog.GetPath()))));
 }
 
 void CUserInfoDlg::OnNext(wxCommandEvent&) {

@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -37,10 +36,10 @@ void CImageSelectionDlg::CreateControls() {
 
     auto* pFile = new wxStaticBoxSizer(wxHORIZONTAL, this, kFileInfoGroupLabel);
     wxWindow* pFileBox = pFile->GetStaticBox();
-    pFile->Add(new wxStaticText(pFileBox, wxID_ANY, kBinaryFileLabel), 0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
-    m_pFileName = new wxTextCtrl(pFileBox, IDC_IMAGE_FILE_NAME, "", wxDefaultPosition, wxSize(320, -1));
-    pFile->Add(m_pFileName, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kGap);
-    pFile->Add(new wxButton(pFileBox, IDC_IMAGE_BROWSE, kBrowseButtonLabel), 0, wxALL, kGap);
+    m_fileRow.Create(pFileBox, {wxID_ANY, IDC_IMAGE_FILE_NAME, IDC_IMAGE_BROWSE}, kBinaryFileLabel);
+    pFile->Add(m_fileRow.Label(), 0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
+    pFile->Add(m_fileRow.Field(), 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kGap);
+    pFile->Add(m_fileRow.BrowseButton(), 0, wxALL, kGap);
 
     wxSizer* pRemote = m_remoteSite.Create(this, {IDC_IMAGE_DESTINATION_LABEL, IDC_IMAGE_DESTINATION, IDC_IMAGE_PORT,
                                                   IDC_IMAGE_BAUD, IDC_IMAGE_SETTINGS});
@@ -69,7 +68,7 @@ void CImageSelectionDlg::CreateControls() {
 
 void CImageSelectionDlg::MoveToControls() {
     m_pSystemName->ChangeValue(ToWx(m_model.m_strSystemName));
-    m_pFileName->ChangeValue(ToWx(m_model.m_strFileName));
+    m_fileRow.SetFileName(m_model.m_strFileName);
     m_pAdminPassword->ChangeValue("");
     m_remoteSite.Show({m_model.m_strDestinationLabel, m_model.m_astrHistoryItems, m_model.m_nHistorySelection,
                        m_model.m_strDestination, m_model.m_nPortIndex, m_model.m_astrBaudItems,
@@ -79,7 +78,7 @@ void CImageSelectionDlg::MoveToControls() {
 
 ImageSelectionEntries CImageSelectionDlg::TakeEntries() const {
     ImageSelectionEntries entries;
-    entries.strFileName = FromWx(m_pFileName->GetValue());
+    entries.strFileName = m_fileRow.FileName();
     entries.strSystemName = FromWx(m_pSystemName->GetValue());
     entries.strAdminPassword = FromWx(m_pAdminPassword->GetValue());
     entries.strDestination = m_remoteSite.Destination();
@@ -89,13 +88,10 @@ ImageSelectionEntries CImageSelectionDlg::TakeEntries() const {
 }
 
 void CImageSelectionDlg::OnBrowse(wxCommandEvent&) {
-    const wxString folder = wxFileName(m_pFileName->GetValue()).GetPath();
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, folder, wxEmptyString, kImageBrowseFilter,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) {
-        return;
+    const long nStyle = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    if (const std::optional<std::string> strPath = m_fileRow.AskForFile(kImageBrowseFilter, nStyle)) {
+        m_fileRow.SetFileName(*strPath);
     }
-    m_pFileName->ChangeValue(dialog.GetPath());
 }
 
 void CImageSelectionDlg::OnNext(wxCommandEvent&) {
