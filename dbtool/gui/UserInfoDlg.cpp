@@ -11,6 +11,7 @@
 #include "isdn/ui/IsdnSettingsDlg.h"
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
+#include "ui/gui/UserInfoRows.h"
 
 namespace {
 constexpr int kGap = 6;
@@ -48,20 +49,9 @@ void CUserInfoDlg::CreateControls() {
     wxSizer* pRemote = m_remoteSite.Create(this, {IDC_USERINFO_DESTINATION_LABEL, IDC_USERINFO_DESTINATION,
                                                   IDC_USERINFO_PORT, IDC_USERINFO_BAUD, IDC_USERINFO_SETTINGS});
 
-    auto* pPassword = new wxBoxSizer(wxHORIZONTAL);
-    pPassword->Add(new wxStaticText(this, wxID_ANY, kAdminPasswordLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
-    m_pAdminPassword = new wxTextCtrl(this, IDC_USERINFO_ADMIN_PASSWORD, "", wxDefaultPosition, wxSize(100, -1),
-                                      wxTE_PASSWORD);
-    pPassword->Add(m_pAdminPassword);
-
+    wxSizer* pPassword = CreateAdminPasswordRow(this, IDC_USERINFO_ADMIN_PASSWORD, &m_pAdminPassword);
     m_pResetCheck = new wxCheckBox(this, IDC_USERINFO_RESET_CHECK, kResetCheckLabel);
-
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    auto* pNext = new wxButton(this, wxID_OK, kNextButtonLabel);
-    pNext->SetDefault();
-    pButtons->Add(pNext, 0, wxRIGHT, kGap);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, kQuitButtonLabel), 0, wxRIGHT, kGap);
-    pButtons->Add(new wxButton(this, IDC_USERINFO_TEST_METHOD, kTestMethodButtonLabel));
+    wxSizer* pButtons = CreateNextQuitButtons(this, IDC_USERINFO_TEST_METHOD);
 
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     pTop->Add(pForm, 0, wxALL | wxEXPAND, 10);

@@ -9,6 +9,7 @@
 
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
+#include "ui/gui/UserInfoRows.h"
 #include "upgrade/logic/UpgradeFrontEnd.h"
 
 namespace {
@@ -44,18 +45,8 @@ void CImageSelectionDlg::CreateControls() {
     wxSizer* pRemote = m_remoteSite.Create(this, {IDC_IMAGE_DESTINATION_LABEL, IDC_IMAGE_DESTINATION, IDC_IMAGE_PORT,
                                                   IDC_IMAGE_BAUD, IDC_IMAGE_SETTINGS});
 
-    auto* pPassword = new wxBoxSizer(wxHORIZONTAL);
-    pPassword->Add(new wxStaticText(this, wxID_ANY, kAdminPasswordLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
-    m_pAdminPassword =
-        new wxTextCtrl(this, IDC_IMAGE_ADMIN_PASSWORD, "", wxDefaultPosition, wxSize(100, -1), wxTE_PASSWORD);
-    pPassword->Add(m_pAdminPassword);
-
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    auto* pNext = new wxButton(this, wxID_OK, kNextButtonLabel);
-    pNext->SetDefault();
-    pButtons->Add(pNext, 0, wxRIGHT, kGap);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, kQuitButtonLabel), 0, wxRIGHT, kGap);
-    pButtons->Add(new wxButton(this, IDC_IMAGE_TEST_METHOD, kTestMethodButtonLabel));
+    wxSizer* pPassword = CreateAdminPasswordRow(this, IDC_IMAGE_ADMIN_PASSWORD, &m_pAdminPassword);
+    wxSizer* pButtons = CreateNextQuitButtons(this, IDC_IMAGE_TEST_METHOD);
 
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     pTop->Add(pSystem, 0, wxALL | wxEXPAND, 10);
