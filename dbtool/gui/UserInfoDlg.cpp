@@ -67,9 +67,7 @@ void CUserInfoDlg::MoveToControls() {
     m_fileRow.SetLabel(m_model.m_strFileLabel);
     m_fileRow.SetFileName(m_model.m_strFileName);
     m_pAdminPassword->ChangeValue("");
-    m_remoteSite.Show({m_model.m_strDestinationLabel, m_model.m_astrHistoryItems, m_model.m_nHistorySelection,
-                       m_model.m_strDestination, m_model.m_nPortIndex, m_model.m_astrBaudItems,
-                       m_model.m_nBaudSelection, m_model.m_enables});
+    m_remoteSite.Show(m_model);
     m_pResetCheck->SetValue(m_model.m_bResetChecked);
     FindWindow(IDC_USERINFO_TEST_METHOD)->Enable(m_model.m_enables.bTestMethod);
     m_pResetCheck->Enable(m_model.m_enables.bResetCheck);
@@ -80,9 +78,7 @@ UserInfoEntries CUserInfoDlg::TakeEntries() const {
     entries.strFileName = m_fileRow.FileName();
     entries.strSystemName = FromWx(m_pSystemName->GetValue());
     entries.strAdminPassword = FromWx(m_pAdminPassword->GetValue());
-    entries.strDestination = m_remoteSite.Destination();
-    entries.nPortIndex = m_remoteSite.PortIndex();
-    entries.nBaudIndex = m_remoteSite.BaudIndex();
+    m_remoteSite.TakeEntries(entries);
     entries.bResetChecked = m_pResetCheck->GetValue();
     return entries;
 }

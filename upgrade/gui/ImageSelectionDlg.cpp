@@ -61,9 +61,7 @@ void CImageSelectionDlg::MoveToControls() {
     m_pSystemName->ChangeValue(ToWx(m_model.m_strSystemName));
     m_fileRow.SetFileName(m_model.m_strFileName);
     m_pAdminPassword->ChangeValue("");
-    m_remoteSite.Show({m_model.m_strDestinationLabel, m_model.m_astrHistoryItems, m_model.m_nHistorySelection,
-                       m_model.m_strDestination, m_model.m_nPortIndex, m_model.m_astrBaudItems,
-                       m_model.m_nBaudSelection, m_model.m_enables});
+    m_remoteSite.Show(m_model);
     FindWindow(IDC_IMAGE_TEST_METHOD)->Enable(m_model.m_enables.bTestMethod);
 }
 
@@ -72,9 +70,7 @@ ImageSelectionEntries CImageSelectionDlg::TakeEntries() const {
     entries.strFileName = m_fileRow.FileName();
     entries.strSystemName = FromWx(m_pSystemName->GetValue());
     entries.strAdminPassword = FromWx(m_pAdminPassword->GetValue());
-    entries.strDestination = m_remoteSite.Destination();
-    entries.nPortIndex = m_remoteSite.PortIndex();
-    entries.nBaudIndex = m_remoteSite.BaudIndex();
+    m_remoteSite.TakeEntries(entries);
     return entries;
 }
 
