@@ -4,9 +4,8 @@
 #include <array>
 
 #include "dbtool/logic/ConnectionType.h"
+#include "ui/gui/RadioGroup.h"
 #include "ui/gui/WizardDialog.h"
-
-class wxRadioButton;
 
 // Control ids in group order: the direction group, then the link group.
 inline constexpr std::array<int, 2> kDirectionIds = {1062, 1063};
@@ -24,6 +23,6 @@ private:
     void OnCancel(wxCommandEvent& event);
 
     CConnectionTypeModel& m_model;
-    std::array<wxRadioButton*, 2> m_apDirections{};
-    std::array<wxRadioButton*, 5> m_apLinks{};
+    CRadioGroup m_directions;
+    CRadioGroup m_links;
 };

@@ -4,9 +4,8 @@
 #include <array>
 
 #include "dbtool/logic/SystemSelection.h"
+#include "ui/gui/RadioGroup.h"
 #include "ui/gui/WizardDialog.h"
-
-class wxRadioButton;
 
 // Control ids of the model radio buttons, in group order.
 inline constexpr std::array<int, kSystemTypeCount> kSystemSelectionIds = {1026, 1045, 1027, 1028, 1029, 1030, 1031};
@@ -23,5 +22,5 @@ private:
     void OnCancel(wxCommandEvent& event);
 
     CSystemSelectionModel& m_model;
-    std::array<wxRadioButton*, kSystemTypeCount> m_apModels{};
+    CRadioGroup m_models;
 };

@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -12,6 +11,7 @@
 #include "isdn/ui/IsdnSettingsDlg.h"
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
+#include "ui/gui/UserInfoRows.h"
 
 namespace {
 constexpr int kGap = 6;
@@ -23,7 +23,7 @@ CUserInfoDlg::CUserInfoDlg(CUserInfoModel& model) : CWizardDialog(kUserInfoCapti
     MoveToControls();
     CentreOnScreen();
     // The read-only System field would take the first focus: it goes to the first entry instead.
-    m_pFileName->SetFocus();
+    m_fileRow.Field()->SetFocus();
 
     Bind(wxEVT_BUTTON, &CUserInfoDlg::OnBrowse, this, IDC_USERINFO_BROWSE);
     Bind(wxEVT_BUTTON, &CUserInfoDlg::OnNext, this, wxID_OK);
@@ -41,29 +41,17 @@ void CUserInfoDlg::CreateControls() {
     pForm->Add(m_pSystemName, 1, wxEXPAND);
     pForm->AddSpacer(0);
 
-    m_pFileLabel = new wxStaticText(this, IDC_USERINFO_FILE_LABEL, "");
-    pForm->Add(m_pFileLabel, 0, wxALIGN_CENTER_VERTICAL);
-    m_pFileName = new wxTextCtrl(this, IDC_USERINFO_FILE_NAME, "", wxDefaultPosition, wxSize(320, -1));
-    pForm->Add(m_pFileName, 1, wxEXPAND);
-    pForm->Add(new wxButton(this, IDC_USERINFO_BROWSE, kBrowseButtonLabel));
+    m_fileRow.Create(this, {IDC_USERINFO_FILE_LABEL, IDC_USERINFO_FILE_NAME, IDC_USERINFO_BROWSE}, "");
+    pForm->Add(m_fileRow.Label(), 0, wxALIGN_CENTER_VERTICAL);
+    pForm->Add(m_fileRow.Field(), 1, wxEXPAND);
+    pForm->Add(m_fileRow.BrowseButton());
 
     wxSizer* pRemote = m_remoteSite.Create(this, {IDC_USERINFO_DESTINATION_LABEL, IDC_USERINFO_DESTINATION,
                                                   IDC_USERINFO_PORT, IDC_USERINFO_BAUD, IDC_USERINFO_SETTINGS});
 
-    auto* pPassword = new wxBoxSizer(wxHORIZONTAL);
-    pPassword->Add(new wxStaticText(this, wxID_ANY, kAdminPasswordLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
-    m_pAdminPassword = new wxTextCtrl(this, IDC_USERINFO_ADMIN_PASSWORD, "", wxDefaultPosition, wxSize(100, -1),
-                                      wxTE_PASSWORD);
-    pPassword->Add(m_pAdminPassword);
-
+    wxSizer* pPassword = CreateAdminPasswordRow(this, IDC_USERINFO_ADMIN_PASSWORD, &m_pAdminPassword);
     m_pResetCheck = new wxCheckBox(this, IDC_USERINFO_RESET_CHECK, kResetCheckLabel);
-
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    auto* pNext = new wxButton(this, wxID_OK, kNextButtonLabel);
-    pNext->SetDefault();
-    pButtons->Add(pNext, 0, wxRIGHT, kGap);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, kQuitButtonLabel), 0, wxRIGHT, kGap);
-    pButtons->Add(new wxButton(this, IDC_USERINFO_TEST_METHOD, kTestMethodButtonLabel));
+    wxSizer* pButtons = CreateNextQuitButtons(this, IDC_USERINFO_TEST_METHOD);
 
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     pTop->Add(pForm, 0, wxALL | wxEXPAND, 10);
@@ -76,12 +64,10 @@ void CUserInfoDlg::CreateControls() {
 
 void CUserInfoDlg::MoveToControls() {
     m_pSystemName->ChangeValue(ToWx(m_model.m_strSystemName));
-    m_pFileLabel->SetLabelText(ToWx(m_model.m_strFileLabel));
-    m_pFileName->ChangeValue(ToWx(m_model.m_strFileName));
+    m_fileRow.SetLabel(m_model.m_strFileLabel);
+    m_fileRow.SetFileName(m_model.m_strFileName);
     m_pAdminPassword->ChangeValue("");
-    m_remoteSite.Show({m_model.m_strDestinationLabel, m_model.m_astrHistoryItems, m_model.m_nHistorySelection,
-                       m_model.m_strDestination, m_model.m_nPortIndex, m_model.m_astrBaudItems,
-                       m_model.m_nBaudSelection, m_model.m_enables});
+    m_remoteSite.Show(m_model);
     m_pResetCheck->SetValue(m_model.m_bResetChecked);
     FindWindow(IDC_USERINFO_TEST_METHOD)->Enable(m_model.m_enables.bTestMethod);
     m_pResetCheck->Enable(m_model.m_enables.bResetCheck);
@@ -89,27 +75,21 @@ void CUserInfoDlg::MoveToControls() {
 
 UserInfoEntries CUserInfoDlg::TakeEntries() const {
     UserInfoEntries entries;
-    entries.strFileName = FromWx(m_pFileName->GetValue());
+    entries.strFileName = m_fileRow.FileName();
     entries.strSystemName = FromWx(m_pSystemName->GetValue());
     entries.strAdminPassword = FromWx(m_pAdminPassword->GetValue());
-    entries.strDestination = m_remoteSite.Destination();
-    entries.nPortIndex = m_remoteSite.PortIndex();
-    entries.nBaudIndex = m_remoteSite.BaudIndex();
+    m_remoteSite.TakeEntries(entries);
     entries.bResetChecked = m_pResetCheck->GetValue();
     return entries;
 }
 
 void CUserInfoDlg::OnBrowse(wxCommandEvent&) {
-    const wxString current = m_pFileName->GetValue();
-    const wxString folder = wxFileName(current).GetPath();
     // A download names the file it is going to make, so it may name a new one.
     const bool bDownload = m_model.m_strFileLabel == kDownloadFileLabel;
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, folder, wxEmptyString, kBrowseFilter,
-                        bDownload ? wxFD_SAVE : wxFD_OPEN);
-    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) {
-        return;
+    const long nStyle = bDownload ? wxFD_SAVE : wxFD_OPEN;
+    if (const std::optional<std::string> strPath = m_fileRow.AskForFile(kBrowseFilter, nStyle)) {
+        m_fileRow.SetFileName(WithDefaultExtension(*strPath));
     }
-    m_pFileName->ChangeValue(ToWx(WithDefaultExtension(FromWx(dialog.GetPath()))));
 }
 
 void CUserInfoDlg::OnNext(wxCommandEvent&) {

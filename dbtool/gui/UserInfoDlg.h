@@ -2,11 +2,11 @@
 #pragma once
 
 #include "dbtool/logic/UserInfo.h"
+#include "ui/gui/FileRow.h"
 #include "ui/gui/RemoteSiteBox.h"
 #include "ui/gui/WizardDialog.h"
 
 class wxCheckBox;
-class wxStaticText;
 class wxTextCtrl;
 
 // Control ids.
@@ -39,8 +39,7 @@ private:
 
     CUserInfoModel& m_model;
     wxTextCtrl* m_pSystemName = nullptr;
-    wxStaticText* m_pFileLabel = nullptr;
-    wxTextCtrl* m_pFileName = nullptr;
+    CFileRow m_fileRow;
     CRemoteSiteBox m_remoteSite;
     wxTextCtrl* m_pAdminPassword = nullptr;
     wxCheckBox* m_pResetCheck = nullptr;

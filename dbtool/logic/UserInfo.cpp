@@ -4,7 +4,6 @@
 
 #include "links/Numbering.h"
 #include "platform/ProfileKeys.h"
-#include "ui/logic/DestinationHistory.h"
 #include "ui/logic/FileField.h"
 #include "ui/logic/ModelNames.h"
 #include "ui/logic/WizardLoop.h"
@@ -43,16 +42,7 @@ void CUserInfoModel::OnInitDialog() {
     WipeText(m_strAdminPassword);
     m_enables.bResetCheck = nUpDownSelect != 1;
 
-    m_astrHistoryItems.clear();
-    m_nHistorySelection = -1;
-    if (const char* szSection = HistorySectionOf(m_nConnectionType)) {
-        HistoryListing listing = ReadHistoryListing(szSection);
-        m_astrHistoryItems = std::move(listing.astrItems);
-        m_nHistorySelection = listing.nSelection;
-        if (m_nHistorySelection >= 0) {
-            m_strDestination = m_astrHistoryItems[m_nHistorySelection];
-        }
-    }
+    ListDestinationHistory();
 
     m_astrBaudItems = BaudItemsOf(ModelOfSystemType(SystemNumbering::Database, nSystemType));
     m_nBaudSelection = kOpeningBaudPosition;
@@ -60,13 +50,7 @@ void CUserInfoModel::OnInitDialog() {
 }
 
 std::optional<std::string> CUserInfoModel::OnNext(UserInfoEntries entries) {
-    m_strFileName = std::move(entries.strFileName);
-    m_strSystemName = std::move(entries.strSystemName);
-    m_strAdminPassword = std::move(entries.strAdminPassword);
-    WipeText(entries.strAdminPassword);
-    m_strDestination = std::move(entries.strDestination);
-    m_nPortIndex = entries.nPortIndex;
-    m_nBaudIndex = entries.nBaudIndex;
+    TakeEntries(entries);
 
     std::optional<std::string> refusal;
     if (m_strSystemName.empty()) {
@@ -87,18 +71,7 @@ std::optional<std::string> CUserInfoModel::OnNext(UserInfoEntries entries) {
 }
 
 void CUserInfoModel::StoreSessionGlobals(bool bResetChecked) {
-    g_strDBFileName.Set(m_strFileName);
-    g_strDestination.Set(m_strDestination);
-    g_strSystemName.Set(m_strSystemName);
-    g_nBaudIndex.store(m_nBaudIndex);
-    g_nPortIndex.store(m_nPortIndex);
-    g_dwProgressTotal.store(0);
-    g_abAdminPassword.Set(AdminPasswordBytes(m_strAdminPassword));
-    WipeText(m_strAdminPassword);
-
-    if (const char* szSection = HistorySectionOf(m_nConnectionType)) {
-        StoreDestinationHistory(szSection, m_strDestination);
-    }
+    StoreInSession(0);
 
     WriteProfileString(kProfDBFileName, m_strFileName);
     WriteProfileString(kProfSystemName, m_strSystemName);

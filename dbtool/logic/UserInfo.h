@@ -6,13 +6,12 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "links/JobState.h"
 #include "ui/logic/AdminPassword.h"
 #include "ui/logic/FileField.h"
 #include "ui/logic/ProgressInfo.h"
-#include "ui/logic/UserInfoForm.h"
+#include "ui/logic/UserInfoFormModel.h"
 
 inline constexpr const char* kResetCheckLabel = "Reset TKX system after uploading DB successfully";
 
@@ -21,39 +20,20 @@ inline constexpr const char* kBrowseFilter = "DB Files (*.usr)|*.usr;*.USR|All F
 inline constexpr const char* kDefaultExtension = ".USR";
 
 // What "&Next" takes from the controls.
-struct UserInfoEntries {
-    std::string strFileName;
-    std::string strSystemName;
-    std::string strAdminPassword;
-    std::string strDestination;
-    int nPortIndex = -1;
-    int nBaudIndex = -1;
+struct UserInfoEntries : UserInfoFormEntries {
     bool bResetChecked = false;
 };
 
 // A path without an extension that names no existing file gets kDefaultExtension.
 std::string WithDefaultExtension(const std::string& strPath);
 
-class CUserInfoModel {
+class CUserInfoModel final : public CUserInfoFormModel {
 public:
     // The members survive from one visit to the next, as the dialog object does.
-    int m_nConnectionType = 0;
     int m_nDBRange = 0;
-    std::string m_strFileName;
-    std::string m_strSystemName;
-    std::string m_strAdminPassword;
-    std::string m_strDestinationLabel;
-    int m_nBaudIndex = -1;
-    int m_nPortIndex = -1;
-    std::string m_strDestination;
     std::string m_strFileLabel;
 
-    // What the controls show after OnInitDialog.
-    UserInfoEnables m_enables;
-    std::vector<std::string> m_astrHistoryItems;
-    int m_nHistorySelection = -1;
-    std::vector<std::string> m_astrBaudItems;
-    int m_nBaudSelection = kOpeningBaudPosition;
+    // What the reset check box shows after OnInitDialog.
     bool m_bResetChecked = false;
 
     void OnInitDialog();

@@ -39,34 +39,34 @@ wxSizer* CRemoteSiteBox::Create(wxWindow* pParent, const RemoteSiteIds& ids) {
     return pRemote;
 }
 
-void CRemoteSiteBox::Show(const RemoteSiteView& view) {
-    m_pDestinationLabel->SetLabelText(ToWx(view.strDestinationLabel));
+void CRemoteSiteBox::Show(const CUserInfoFormModel& model) {
+    m_pDestinationLabel->SetLabelText(ToWx(model.m_strDestinationLabel));
     m_pDestination->Clear();
-    for (const std::string& strItem : view.astrHistoryItems) {
+    for (const std::string& strItem : model.m_astrHistoryItems) {
         m_pDestination->Append(ToWx(strItem));
     }
-    if (view.nHistorySelection >= 0) {
-        m_pDestination->SetSelection(view.nHistorySelection);
+    if (model.m_nHistorySelection >= 0) {
+        m_pDestination->SetSelection(model.m_nHistorySelection);
     } else {
-        m_pDestination->ChangeValue(ToWx(view.strDestination));
+        m_pDestination->ChangeValue(ToWx(model.m_strDestination));
     }
-    if (view.nPortIndex >= 0 && view.nPortIndex < static_cast<int>(m_pPort->GetCount())) {
-        m_pPort->SetSelection(view.nPortIndex);
+    if (model.m_nPortIndex >= 0 && model.m_nPortIndex < static_cast<int>(m_pPort->GetCount())) {
+        m_pPort->SetSelection(model.m_nPortIndex);
     }
     m_pBaud->Clear();
-    for (const std::string& strItem : view.astrBaudItems) {
+    for (const std::string& strItem : model.m_astrBaudItems) {
         m_pBaud->Append(ToWx(strItem));
     }
-    m_pBaud->SetSelection(view.nBaudSelection);
+    m_pBaud->SetSelection(model.m_nBaudSelection);
 
-    m_pDestination->Enable(view.enables.bDestination);
-    m_pPort->Enable(view.enables.bPort);
-    m_pBaud->Enable(view.enables.bBaud);
-    m_pSettings->Enable(view.enables.bSettings);
+    m_pDestination->Enable(model.m_enables.bDestination);
+    m_pPort->Enable(model.m_enables.bPort);
+    m_pBaud->Enable(model.m_enables.bBaud);
+    m_pSettings->Enable(model.m_enables.bSettings);
 }
 
-std::string CRemoteSiteBox::Destination() const { return FromWx(m_pDestination->GetValue()); }
-
-int CRemoteSiteBox::PortIndex() const { return m_pPort->GetSelection(); }
-
-int CRemoteSiteBox::BaudIndex() const { return m_pBaud->GetSelection(); }
+void CRemoteSiteBox::TakeEntries(UserInfoFormEntries& entries) const {
+    entries.strDestination = FromWx(m_pDestination->GetValue());
+    entries.nPortIndex = m_pPort->GetSelection();
+    entries.nBaudIndex = m_pBaud->GetSelection();
+}

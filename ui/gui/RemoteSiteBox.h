@@ -2,10 +2,7 @@
 // history (and the label in front of it), the serial port, the baud rate and "S&ettings".
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "ui/logic/UserInfoForm.h"
+#include "ui/logic/UserInfoFormModel.h"
 
 class wxChoice;
 class wxComboBox;
@@ -21,27 +18,15 @@ struct RemoteSiteIds {
     int nSettings;
 };
 
-// What the group shows.
-struct RemoteSiteView {
-    std::string strDestinationLabel;
-    std::vector<std::string> astrHistoryItems;
-    int nHistorySelection = -1;
-    std::string strDestination;  // shown when no history entry is selected
-    int nPortIndex = -1;
-    std::vector<std::string> astrBaudItems;
-    int nBaudSelection = kOpeningBaudPosition;
-    UserInfoEnables enables;
-};
-
 class CRemoteSiteBox {
 public:
     // Makes the group's controls in pParent and returns the group's sizer.
     wxSizer* Create(wxWindow* pParent, const RemoteSiteIds& ids);
-    void Show(const RemoteSiteView& view);
-
-    std::string Destination() const;
-    int PortIndex() const;
-    int BaudIndex() const;
+    // Shows the model's destination label, history (or destination), port and baud rates, and
+    // enables the controls its link uses.
+    void Show(const CUserInfoFormModel& model);
+    // The destination, the port and the baud rate as the user left them.
+    void TakeEntries(UserInfoFormEntries& entries) const;
 
 private:
     wxStaticText* m_pDestinationLabel = nullptr;

@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -10,6 +9,7 @@
 
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
+#include "ui/gui/UserInfoRows.h"
 #include "upgrade/logic/UpgradeFrontEnd.h"
 
 namespace {
@@ -37,26 +37,16 @@ void CImageSelectionDlg::CreateControls() {
 
     auto* pFile = new wxStaticBoxSizer(wxHORIZONTAL, this, kFileInfoGroupLabel);
     wxWindow* pFileBox = pFile->GetStaticBox();
-    pFile->Add(new wxStaticText(pFileBox, wxID_ANY, kBinaryFileLabel), 0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
-    m_pFileName = new wxTextCtrl(pFileBox, IDC_IMAGE_FILE_NAME, "", wxDefaultPosition, wxSize(320, -1));
-    pFile->Add(m_pFileName, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kGap);
-    pFile->Add(new wxButton(pFileBox, IDC_IMAGE_BROWSE, kBrowseButtonLabel), 0, wxALL, kGap);
+    m_fileRow.Create(pFileBox, {wxID_ANY, IDC_IMAGE_FILE_NAME, IDC_IMAGE_BROWSE}, kBinaryFileLabel);
+    pFile->Add(m_fileRow.Label(), 0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
+    pFile->Add(m_fileRow.Field(), 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kGap);
+    pFile->Add(m_fileRow.BrowseButton(), 0, wxALL, kGap);
 
     wxSizer* pRemote = m_remoteSite.Create(this, {IDC_IMAGE_DESTINATION_LABEL, IDC_IMAGE_DESTINATION, IDC_IMAGE_PORT,
                                                   IDC_IMAGE_BAUD, IDC_IMAGE_SETTINGS});
 
-    auto* pPassword = new wxBoxSizer(wxHORIZONTAL);
-    pPassword->Add(new wxStaticText(this, wxID_ANY, kAdminPasswordLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
-    m_pAdminPassword =
-        new wxTextCtrl(this, IDC_IMAGE_ADMIN_PASSWORD, "", wxDefaultPosition, wxSize(100, -1), wxTE_PASSWORD);
-    pPassword->Add(m_pAdminPassword);
-
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    auto* pNext = new wxButton(this, wxID_OK, kNextButtonLabel);
-    pNext->SetDefault();
-    pButtons->Add(pNext, 0, wxRIGHT, kGap);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, kQuitButtonLabel), 0, wxRIGHT, kGap);
-    pButtons->Add(new wxButton(this, IDC_IMAGE_TEST_METHOD, kTestMethodButtonLabel));
+    wxSizer* pPassword = CreateAdminPasswordRow(this, IDC_IMAGE_ADMIN_PASSWORD, &m_pAdminPassword);
+    wxSizer* pButtons = CreateNextQuitButtons(this, IDC_IMAGE_TEST_METHOD);
 
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     pTop->Add(pSystem, 0, wxALL | wxEXPAND, 10);
@@ -69,33 +59,26 @@ void CImageSelectionDlg::CreateControls() {
 
 void CImageSelectionDlg::MoveToControls() {
     m_pSystemName->ChangeValue(ToWx(m_model.m_strSystemName));
-    m_pFileName->ChangeValue(ToWx(m_model.m_strFileName));
+    m_fileRow.SetFileName(m_model.m_strFileName);
     m_pAdminPassword->ChangeValue("");
-    m_remoteSite.Show({m_model.m_strDestinationLabel, m_model.m_astrHistoryItems, m_model.m_nHistorySelection,
-                       m_model.m_strDestination, m_model.m_nPortIndex, m_model.m_astrBaudItems,
-                       m_model.m_nBaudSelection, m_model.m_enables});
+    m_remoteSite.Show(m_model);
     FindWindow(IDC_IMAGE_TEST_METHOD)->Enable(m_model.m_enables.bTestMethod);
 }
 
 ImageSelectionEntries CImageSelectionDlg::TakeEntries() const {
     ImageSelectionEntries entries;
-    entries.strFileName = FromWx(m_pFileName->GetValue());
+    entries.strFileName = m_fileRow.FileName();
     entries.strSystemName = FromWx(m_pSystemName->GetValue());
     entries.strAdminPassword = FromWx(m_pAdminPassword->GetValue());
-    entries.strDestination = m_remoteSite.Destination();
-    entries.nPortIndex = m_remoteSite.PortIndex();
-    entries.nBaudIndex = m_remoteSite.BaudIndex();
+    m_remoteSite.TakeEntries(entries);
     return entries;
 }
 
 void CImageSelectionDlg::OnBrowse(wxCommandEvent&) {
-    const wxString folder = wxFileName(m_pFileName->GetValue()).GetPath();
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, folder, wxEmptyString, kImageBrowseFilter,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) {
-        return;
+    const long nStyle = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    if (const std::optional<std::string> strPath = m_fileRow.AskForFile(kImageBrowseFilter, nStyle)) {
+        m_fileRow.SetFileName(*strPath);
     }
-    m_pFileName->ChangeValue(dialog.GetPath());
 }
 
 void CImageSelectionDlg::OnNext(wxCommandEvent&) {

@@ -2,6 +2,7 @@
 // CImageSelectionModel.
 #pragma once
 
+#include "ui/gui/FileRow.h"
 #include "ui/gui/RemoteSiteBox.h"
 #include "ui/gui/WizardDialog.h"
 #include "upgrade/logic/ImageSelection.h"
@@ -36,7 +37,7 @@ private:
 
     CImageSelectionModel& m_model;
     wxTextCtrl* m_pSystemName = nullptr;
-    wxTextCtrl* m_pFileName = nullptr;
+    CFileRow m_fileRow;
     CRemoteSiteBox m_remoteSite;
     wxTextCtrl* m_pAdminPassword = nullptr;
 };

@@ -1,9 +1,6 @@
 #include "upgrade/gui/UpgradeConnectionTypeDlg.h"
 
-#include <wx/button.h>
-#include <wx/radiobut.h>
 #include <wx/sizer.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "transfer/ui/MessageBox.h"
@@ -15,17 +12,9 @@ CUpgradeConnectionTypeDlg::CUpgradeConnectionTypeDlg(CUpgradeConnectionTypeModel
     : CWizardDialog(kUpgradeConnectionTypeCaption), m_model(model) {
     m_model.OnInitDialog();
 
-    auto* pGroup = new wxStaticBoxSizer(wxVERTICAL, this, kUpgradeLinkGroupLabel);
-    for (size_t n = 0; n < m_apLinks.size(); ++n) {
-        m_apLinks[n] = new wxRadioButton(pGroup->GetStaticBox(), kUpgradeLinkIds[n], kLinkLabels[n],
-                                         wxDefaultPosition, wxDefaultSize, n == 0 ? wxRB_GROUP : 0);
-        pGroup->Add(m_apLinks[n], 0, wxALL, 4);
-        const int nConnectionType = static_cast<int>(n);
-        m_apLinks[n]->Bind(wxEVT_RADIOBUTTON, [this, nConnectionType](wxCommandEvent&) {
-            OnLinkClicked(nConnectionType);
-        });
-    }
-    m_apLinks[static_cast<size_t>(m_model.m_nConnectionType)]->SetValue(true);
+    wxSizer* pGroup = m_links.Create(this, kUpgradeLinkGroupLabel, kUpgradeLinkIds, kLinkLabels);
+    m_links.OnClick([this](int nConnectionType) { OnLinkClicked(nConnectionType); });
+    m_links.Check(static_cast<size_t>(m_model.m_nConnectionType));
     // Three lines of hint at most; the dialog keeps its size as the hint changes.
     m_pHint = new wxStaticText(this, IDC_CONNECTION_HINT, "", wxDefaultPosition, wxSize(300, 60), wxST_NO_AUTORESIZE);
     m_pHint->SetLabelText(ToWx(m_model.m_strInfo));
@@ -34,17 +23,7 @@ CUpgradeConnectionTypeDlg::CUpgradeConnectionTypeDlg(CUpgradeConnectionTypeModel
     pLeft->Add(pGroup, 0, wxEXPAND | wxBOTTOM, 8);
     pLeft->Add(m_pHint, 0, wxEXPAND);
 
-    auto* pButtons = new wxBoxSizer(wxVERTICAL);
-    auto* pSelect = new wxButton(this, wxID_OK, kSelectButtonLabel);
-    pSelect->SetDefault();
-    pButtons->Add(pSelect, 0, wxBOTTOM, 6);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, kTerminateButtonLabel));
-
-    auto* pTop = new wxBoxSizer(wxHORIZONTAL);
-    pTop->Add(pLeft, 1, wxALL | wxEXPAND, 10);
-    pTop->Add(pButtons, 0, wxTOP | wxRIGHT, 16);
-    SetSizerAndFit(pTop);
-    CentreOnScreen();
+    LayOutBesideButtons(pLeft, kSelectButtonLabel, kTerminateButtonLabel);
 
     Bind(wxEVT_BUTTON, &CUpgradeConnectionTypeDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CUpgradeConnectionTypeDlg::OnCancel, this, wxID_CANCEL);

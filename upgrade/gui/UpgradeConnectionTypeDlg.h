@@ -4,10 +4,10 @@
 
 #include <array>
 
+#include "ui/gui/RadioGroup.h"
 #include "ui/gui/WizardDialog.h"
 #include "upgrade/logic/UpgradeConnectionType.h"
 
-class wxRadioButton;
 class wxStaticText;
 
 // Control ids in Connection Type order (ISDN, TCP, serial, modem, USB), and the hint's.
@@ -24,6 +24,6 @@ private:
     void OnCancel(wxCommandEvent& event);
 
     CUpgradeConnectionTypeModel& m_model;
-    std::array<wxRadioButton*, 5> m_apLinks{};
+    CRadioGroup m_links;
     wxStaticText* m_pHint = nullptr;
 };

@@ -1,50 +1,51 @@
 #include "upgrade/gui/UpgradeSystemSelectionDlg.h"
 
-#include <wx/button.h>
-#include <wx/radiobut.h>
-#include <wx/sizer.h>
-#include <wx/statbox.h>
+#include <array>
 
 #include "ui/logic/SharedCaptions.h"
 #include "upgrade/gui/BoardWarningDlg.h"
 #include "upgrade/logic/UpgradeFrontEnd.h"
 
+namespace {
+
+// The model buttons' control ids and captions, in screen order.
+constexpr std::array<int, kUpgradeModelButtons.size()> kModelIds = [] {
+    std::array<int, kUpgradeModelButtons.size()> anIds{};
+    for (size_t n = 0; n < anIds.size(); ++n) {
+        anIds[n] = kUpgradeModelIdBase + kUpgradeModelButtons[n].nSystemType;
+    }
+    return anIds;
+}();
+constexpr std::array<const char*, kUpgradeModelButtons.size()> kModelLabels = [] {
+    std::array<const char*, kUpgradeModelButtons.size()> aszLabels{};
+    for (size_t n = 0; n < aszLabels.size(); ++n) {
+        aszLabels[n] = kUpgradeModelButtons[n].szLabel;
+    }
+    return aszLabels;
+}();
+
+}  // namespace
+
 CUpgradeSystemSelectionDlg::CUpgradeSystemSelectionDlg(CUpgradeSystemSelectionModel& model, SystemLanguage language)
     : CWizardDialog(kUpgradeSystemSelectionCaption), m_model(model), m_language(language) {
     m_model.OnInitDialog();
 
-    auto* pGroup = new wxStaticBoxSizer(wxVERTICAL, this, kSelectSystemGroupLabel);
+    wxSizer* pGroup = m_models.Create(this, kSelectSystemGroupLabel, kModelIds, kModelLabels);
     for (size_t n = 0; n < kUpgradeModelButtons.size(); ++n) {
-        const ModelButton& button = kUpgradeModelButtons[n];
-        m_apModels[n] = new wxRadioButton(pGroup->GetStaticBox(), kUpgradeModelIdBase + button.nSystemType,
-                                          button.szLabel, wxDefaultPosition, wxDefaultSize, n == 0 ? wxRB_GROUP : 0);
-        m_apModels[n]->SetValue(button.nSystemType == m_model.m_nSystemType);
-        pGroup->Add(m_apModels[n], 0, wxALL, 4);
+        if (kUpgradeModelButtons[n].nSystemType == m_model.m_nSystemType) {
+            m_models.Check(n);
+        }
     }
 
-    auto* pButtons = new wxBoxSizer(wxVERTICAL);
-    auto* pOk = new wxButton(this, wxID_OK, "OK");
-    pOk->SetDefault();
-    pButtons->Add(pOk, 0, wxBOTTOM, 6);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
-
-    auto* pTop = new wxBoxSizer(wxHORIZONTAL);
-    pTop->Add(pGroup, 1, wxALL | wxEXPAND, 10);
-    pTop->Add(pButtons, 0, wxTOP | wxRIGHT, 16);
-    SetSizerAndFit(pTop);
-    CentreOnScreen();
+    LayOutBesideButtons(pGroup, "OK", "Cancel");
 
     Bind(wxEVT_BUTTON, &CUpgradeSystemSelectionDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CUpgradeSystemSelectionDlg::OnCancel, this, wxID_CANCEL);
 }
 
 int CUpgradeSystemSelectionDlg::CheckedSystemType() const {
-    for (size_t n = 0; n < m_apModels.size(); ++n) {
-        if (m_apModels[n]->GetValue()) {
-            return kUpgradeModelButtons[n].nSystemType;
-        }
-    }
-    return -1;
+    const int nChecked = m_models.CheckedIndex();
+    return nChecked < 0 ? -1 : kUpgradeModelButtons[static_cast<size_t>(nChecked)].nSystemType;
 }
 
 void CUpgradeSystemSelectionDlg::OnOK(wxCommandEvent&) {

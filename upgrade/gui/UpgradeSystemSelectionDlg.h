@@ -2,13 +2,9 @@
 // CUpgradeSystemSelectionModel; its first OK with TKX-900 runs the board warning.
 #pragma once
 
-#include <array>
-#include <functional>
-
+#include "ui/gui/RadioGroup.h"
 #include "ui/gui/WizardDialog.h"
 #include "upgrade/logic/UpgradeSystemSelection.h"
-
-class wxRadioButton;
 
 // The control id of a model's radio button is 1026 + its System Type.
 inline constexpr int kUpgradeModelIdBase = 1026;
@@ -27,5 +23,5 @@ private:
 
     CUpgradeSystemSelectionModel& m_model;
     SystemLanguage m_language;
-    std::array<wxRadioButton*, kUpgradeModelButtons.size()> m_apModels{};
+    CRadioGroup m_models;
 };

@@ -1,10 +1,8 @@
 #include "upgrade/logic/ImageSelection.h"
 
-#include "links/JobState.h"
 #include "links/Model.h"
 #include "links/Numbering.h"
 #include "ui/logic/AdminPassword.h"
-#include "ui/logic/DestinationHistory.h"
 #include "ui/logic/FileField.h"
 #include "ui/logic/ModelNames.h"
 #include "ui/logic/WizardLoop.h"
@@ -42,39 +40,21 @@ void CImageSelectionModel::OnInitDialog() {
     m_enables.bResetCheck = false;  // the upgrade form has no reset box
     WipeText(m_strAdminPassword);
 
-    m_astrHistoryItems.clear();
-    m_nHistorySelection = -1;
-    if (const char* szSection = HistorySectionOf(m_nConnectionType)) {
-        HistoryListing listing = ReadHistoryListing(szSection);
-        m_astrHistoryItems = std::move(listing.astrItems);
-        m_nHistorySelection = listing.nSelection;
-        if (m_nHistorySelection >= 0) {
-            m_strDestination = m_astrHistoryItems[static_cast<size_t>(m_nHistorySelection)];
-        }
-    }
+    ListDestinationHistory();
 
     m_astrBaudItems = BaudItemsOf(model);
     m_nBaudSelection = kOpeningBaudPosition;
 }
 
 std::optional<std::string> CImageSelectionModel::OnNext(ImageSelectionEntries entries) {
-    m_strFileName = std::move(entries.strFileName);
-    m_strSystemName = std::move(entries.strSystemName);
-    m_strAdminPassword = std::move(entries.strAdminPassword);
-    WipeText(entries.strAdminPassword);
-    m_strDestination = std::move(entries.strDestination);
-    m_nPortIndex = entries.nPortIndex;
-    m_nBaudIndex = entries.nBaudIndex;
+    TakeEntries(entries);
 
     uint32_t dwImageLength = 0;
     if (std::optional<std::string> strRefusal = CheckEntries(dwImageLength)) {
         WipeText(m_strAdminPassword);
         return strRefusal;
     }
-    StoreSessionGlobals(dwImageLength);
-    if (const char* szSection = HistorySectionOf(m_nConnectionType)) {
-        StoreDestinationHistory(szSection, m_strDestination);
-    }
+    StoreInSession(dwImageLength);
     WriteProfileString(kProfBINFileName, m_strFileName);
     WriteProfileString(kProfDialNumber, m_strDialNumber);
     WriteProfileString(kProfSystemName, m_strSystemName);
@@ -109,17 +89,6 @@ std::optional<std::string> CImageSelectionModel::CheckEntries(uint32_t& dwImageL
     }
     dwImageLength = facts.dwLength;
     return std::nullopt;
-}
-
-void CImageSelectionModel::StoreSessionGlobals(uint32_t dwImageLength) {
-    g_strDBFileName.Set(m_strFileName);
-    g_strDestination.Set(m_strDestination);
-    g_strSystemName.Set(m_strSystemName);
-    g_nBaudIndex.store(m_nBaudIndex);
-    g_nPortIndex.store(m_nPortIndex);
-    g_dwProgressTotal.store(dwImageLength);
-    g_abAdminPassword.Set(AdminPasswordBytes(m_strAdminPassword));
-    WipeText(m_strAdminPassword);
 }
 
 void CImageSelectionModel::OnCancel() { g_nWizardStep.store(STEP_EXIT); }

@@ -5,12 +5,12 @@
 // (never the password) and takes the image's length as the progress total.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/ProfileKeys.h"
-#include "ui/logic/UserInfoForm.h"
+#include "ui/logic/UserInfoFormModel.h"
 
 inline constexpr const char* kBinaryFileLabel = "Binary File :";
 inline constexpr const char* kFileInfoGroupLabel = "File Info";
@@ -23,34 +23,15 @@ inline constexpr ProfileStringKey kProfDialNumber{kSectionUserInfo, "DialNumber"
 inline constexpr const char* kImageBrowseFilter = "Binary Files (*.bin)|*.bin;*.BIN|All Files (*.*)|*.*";
 
 // What "&Next" takes from the controls.
-struct ImageSelectionEntries {
-    std::string strFileName;
-    std::string strSystemName;
-    std::string strAdminPassword;
-    std::string strDestination;
-    int nPortIndex = -1;
-    int nBaudIndex = -1;
-};
+using ImageSelectionEntries = UserInfoFormEntries;
 
-class CImageSelectionModel {
+class CImageSelectionModel final : public CUserInfoFormModel {
 public:
-    // The members survive from one visit to the next, as the dialog object does.
-    int m_nConnectionType = 0;
-    std::string m_strFileName;
-    std::string m_strDialNumber;
-    std::string m_strSystemName = "TKX-500";
-    std::string m_strAdminPassword;
-    std::string m_strDestinationLabel;
-    int m_nBaudIndex = -1;
-    int m_nPortIndex = -1;
-    std::string m_strDestination;
+    // The form names TKX-500 until a stored System Type names a model.
+    CImageSelectionModel() { m_strSystemName = "TKX-500"; }
 
-    // What the controls show after OnInitDialog.
-    UserInfoEnables m_enables;
-    std::vector<std::string> m_astrHistoryItems;
-    int m_nHistorySelection = -1;
-    std::vector<std::string> m_astrBaudItems;
-    int m_nBaudSelection = kOpeningBaudPosition;
+    // Survives from one visit to the next, as the dialog object does.
+    std::string m_strDialNumber;
 
     void OnInitDialog();
     // The refusal text of the first check that fails (the form stays open and nothing is stored),
@@ -61,5 +42,4 @@ public:
 
 private:
     std::optional<std::string> CheckEntries(uint32_t& dwImageLength) const;
-    void StoreSessionGlobals(uint32_t dwImageLength);
 };
