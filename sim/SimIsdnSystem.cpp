@@ -1,6 +1,7 @@
 #include "sim/SimIsdnSystem.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "sim/SimProtocol.h"
 
@@ -22,6 +23,19 @@ uint32_t Number32(const SimBytes& b, size_t nAt) {
 }
 
 }  // namespace
+
+void ApplySimFault(CSimIsdnSystem& system, SimFault eFault, int nSystemType) {
+    SimIsdnFaults& faults = system.faults;
+    switch (eFault) {
+        case SimFault::RefuseService: faults.bServiceNack = true; break;
+        case SimFault::ForeignVersion: system.strVersion = ForeignVersionText(nSystemType); break;
+        case SimFault::AlwaysNack: faults.nChecksumNacks = std::numeric_limits<int>::max(); break;
+        case SimFault::NackOnce: faults.nChecksumNacks = 1; break;
+        case SimFault::WrongRestartAck: faults.bWrongRestartData = true; break;
+        case SimFault::NoFlashUpAck: faults.bNoFlashUpAck = true; break;
+        default: break;
+    }
+}
 
 uint16_t SimDataPcSum(const SimBytes& packet) {
     uint32_t dwSum = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/SimCapiController.h"
+#include "sim/SimConfig.h"
 #include "sim/SimImage.h"
 #include "sim/SimModels.h"
 
@@ -90,6 +91,10 @@ private:
     uint32_t m_dwBlockSize = 0;
     bool m_bImageVerified = false;
 };
+
+// The run's scripted fault as the ISDN system's knobs (faults that concern no ISDN job change
+// nothing), and the version text it reports.
+void ApplySimFault(CSimIsdnSystem& system, SimFault eFault, int nSystemType);
 
 // The system's own reading of the data packet: the 16-bit sum of bytes 0-1032.
 uint16_t SimDataPcSum(const SimBytes& packet);
