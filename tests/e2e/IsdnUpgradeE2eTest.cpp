@@ -12,6 +12,7 @@
 #include "isdn/IsdnSettings.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
+#include "platform/BrokenPipe.h"
 #include "platform/FrontEnd.h"
 #include "platform/ProfileKeys.h"
 #include "platform/ToolTraits.h"
@@ -101,6 +102,43 @@ TEST_F(IsdnUpgradeE2eTest, UpgradeWithOneRefusedChecksumThroughLibcapi20) {
     EXPECT_EQ(record.nImageTransfers, 2);
     EXPECT_EQ(record.restartData, std::vector<uint8_t>{0x10});
     EXPECT_TRUE(record.bFlashed);
+}
+
+// The CAPI server goes away part-way through the image: the job ends with a failure of its own,
+// and the process, which ignores broken pipes as both programs do from their start, lives on.
+TEST_F(IsdnUpgradeE2eTest, AServerThatVanishesMidJobFailsTheJob) {
+    IgnoreBrokenPipes();
+    // The sends that go nowhere then wait out the shortest waits the settings allow.
+    for (int* pWait : {&g_IsdnSettings.nWaitOthers, &g_IsdnSettings.nWaitDataTransfer,
+                       &g_IsdnSettings.nWaitLineDisconnection}) {
+        *pWait = 1;
+    }
+    for (int* pRetries : {&g_IsdnSettings.nRetryOthers, &g_IsdnSettings.nRetryDataTransfer,
+                          &g_IsdnSettings.nRetryLineDisconnection}) {
+        *pRetries = 1;
+    }
+    std::packaged_task<int()> task(ISDN_RunUpgradeSession);
+    std::future<int> result = task.get_future();
+    std::thread session(std::move(task));
+    const auto imageUnderWay = [this] {
+        std::lock_guard<std::mutex> guard(m_server.Mutex());
+        return m_server.System().Record().nDataPackets > 20;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!imageUnderWay() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(imageUnderWay()) << "the image never got under way";
+    m_server.Stop();
+    if (result.wait_for(kJobLimit) != std::future_status::ready) {
+        ADD_FAILURE() << "the job did not end after the server went";
+        g_bUserAbort.store(true);
+    }
+    session.join();
+    EXPECT_NE(result.get(), 0);
+    EXPECT_FALSE(g_bTransferSuccess.load());
+    std::lock_guard<std::mutex> guard(m_server.Mutex());
+    EXPECT_FALSE(m_server.System().Record().bFlashed);
 }
 
 }  // namespace
