@@ -67,8 +67,8 @@ const ReplyKindRow kDbRows[] = {
     {WAIT_CHECKSUM_ACK, WAIT_CHECKSUM_ACK, AckOrNack, &g_bGotChecksumAck, &g_bGotChecksumNack, Checksum, true,
      "Received CHECKSUM_ACK\n", "Received CHECKSUM_NACK\n"},
     {WAIT_RESTART_ACK, WAIT_RESTART_ACK, Flag, &g_bGotRestartAck, nullptr, Others, true, nullptr, nullptr},
-    {WAIT_DATA_ACK, WAIT_DATA_ACK, AckOrNack, &g_bGotDataAck, &g_bGotDataNack, DataTransfer, true, "Received DATA_ACK\n",
-     "Received DATA_NACK\n"},
+    {WAIT_DATA_ACK, WAIT_DATA_ACK, AckOrNack, &g_bGotDataAck, &g_bGotDataNack, DataTransfer, true,
+     "Received DATA_ACK\n", "Received DATA_NACK\n"},
     {WAIT_PASSWORD_REQ_CONF, WAIT_PASSWORD_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
     {WAIT_PASSWORD_ACK, WAIT_PASSWORD_ACK, AckOrNack, &g_bGotPasswordAck, &g_bGotPasswordNack, Negotiation, true,
      "Received PASSWORD_ACK\n", "Received PASSWORD_NACK\n"},
@@ -76,7 +76,8 @@ const ReplyKindRow kDbRows[] = {
     {WAIT_FLASH_UP_ACK, WAIT_FLASH_UP_ACK, Flag, &g_bGotFlashUpAck, nullptr, Others, true, nullptr, nullptr},
     {WAIT_DATA_PC, WAIT_DATA_PC, Flag, &g_bGotData, nullptr, NegotiationLessOne, false, nullptr, nullptr},
     {WAIT_DATA_ACK_CONF, WAIT_DATA_ACK_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_SERVICE_END_INF_CONF, WAIT_SERVICE_END_INF_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_SERVICE_END_INF_CONF, WAIT_SERVICE_END_INF_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr,
+     nullptr},
 };
 
 std::span<const ReplyKindRow> g_replyKinds = kDbRows;

@@ -49,12 +49,14 @@ int ISDN_PasswordReq() {
     SetStatusText("PASSWORD_VERIFY");
     const AdminPassword password = g_abAdminPassword.Get();
     if (password[0] != 0) {
-        ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_PASSWORD_REQ, 4, password[0], password[1], password[2], password[3], ETX});
+        ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_PASSWORD_REQ, 4, password[0], password[1], password[2], password[3],
+                         ETX});
     } else {
         ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_PASSWORD_REQ, 0, ETX});
     }
     const RequestStep step{WAIT_PASSWORD_REQ_CONF, "ERROR : CAPI Timeout while sending PASSWORD_REQ\n",
-                           "ERROR : Disconnection while sending PASSWORD_REQ\n", WAIT_PASSWORD_ACK, ERROR_DISC_NEGOTIATION};
+                           "ERROR : Disconnection while sending PASSWORD_REQ\n", WAIT_PASSWORD_ACK,
+                           ERROR_DISC_NEGOTIATION};
     if (const int nResult = ISDN_SendAndConfirm(step); nResult != 0) {
         return nResult;
     }
@@ -74,7 +76,8 @@ int ISDN_ServiceReq() {
     SetStatusText("SERVICE_REQ");
     ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_SERVICE_REQ, 1, g_bySessionService, ETX});
     const RequestStep step{WAIT_SERVICE_REQ_CONF, "ERROR : CAPI Timeout while sending SERVICE_REQ\n",
-                           "ERROR : Disconnection while sending SERVICE_REQ\n", WAIT_SERVICE_ACK, ERROR_DISC_NEGOTIATION};
+                           "ERROR : Disconnection while sending SERVICE_REQ\n", WAIT_SERVICE_ACK,
+                           ERROR_DISC_NEGOTIATION};
     if (const int nResult = ISDN_SendAndConfirm(step); nResult != 0) {
         return nResult;
     }
@@ -94,7 +97,8 @@ int ISDN_VersionReq(int (*pfnCheckVersion)()) {
     SetStatusText("VERSION_REQ");
     ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_VERSION_REQ, ETX});
     const RequestStep step{WAIT_VERSION_REQ_CONF, "ERROR : CAPI Timeout while sending VERSION_REQ\n",
-                           "ERROR : Disconnection while sending VERSION_REQ\n", WAIT_VERSION_INF, ERROR_DISC_NEGOTIATION};
+                           "ERROR : Disconnection while sending VERSION_REQ\n", WAIT_VERSION_INF,
+                           ERROR_DISC_NEGOTIATION};
     if (const int nResult = ISDN_SendAndConfirm(step); nResult != 0) {
         return nResult;
     }
@@ -120,7 +124,8 @@ int ISDN_DatabaseInf(uint32_t dwAddress, uint32_t dwSize) {
     ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_DATABASE_INF, 8, abRange[0], abRange[1], abRange[2], abRange[3], abRange[4],
                 abRange[5], abRange[6], abRange[7]});
     const RequestStep step{WAIT_DATABASE_INF_CONF, "ERROR : CAPI Timeout while sending DATABASE_INF\n",
-                           "ERROR : Disconnection while sending DATABASE_INF\n", WAIT_DATABASE_RES, ERROR_DISC_NEGOTIATION};
+                           "ERROR : Disconnection while sending DATABASE_INF\n", WAIT_DATABASE_RES,
+                           ERROR_DISC_NEGOTIATION};
     if (const int nResult = ISDN_SendAndConfirm(step); nResult != 0) {
         return nResult;
     }
@@ -173,7 +178,8 @@ int ISDN_StartReq() {
 
 int ISDN_EndService(bool bRestart) {
     SetStatusText("SERVICE_TERMINATION");
-    ISDN_BuildFrame({STX, CLASS_SERVICE_END, TYPE_SERVICE_END_INF, 2, g_bySessionService, uint8_t(bRestart ? 1 : 0), ETX});
+    ISDN_BuildFrame({STX, CLASS_SERVICE_END, TYPE_SERVICE_END_INF, 2, g_bySessionService, uint8_t(bRestart ? 1 : 0),
+                     ETX});
     ISDN_PrepareWait(WAIT_SERVICE_END_INF_CONF);
     ISDN_SendFrame(1);
     switch (ISDN_WaitReply(WAIT_SERVICE_END_INF_CONF)) {
