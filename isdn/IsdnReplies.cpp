@@ -49,40 +49,41 @@ using enum ReplyEnd;
 using enum ReplyTiming;
 
 const ReplyKindRow kDbRows[] = {
-    {WAIT_LISTEN_CONF, ListenConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_B3_CONNECTED, B3Connected, nullptr, nullptr, LineConnection, false, nullptr, nullptr},
-    {WAIT_NEGO_START, Flag, &g_bGotNegoStart, nullptr, OneSecondOnce, false, nullptr, nullptr},
-    {WAIT_SERVICE_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_VERSION_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_DATABASE_INF_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_START_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_CHECKSUM_INF_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_RESTART_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_DATA_PC_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_SERVICE_ACK, AckOrNack, &g_bGotServiceAck, &g_bGotServiceNack, Negotiation, true,
+    {WAIT_LISTEN_CONF, WAIT_LISTEN_CONF, ListenConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_B3_CONNECTED, WAIT_B3_CONNECTED, B3Connected, nullptr, nullptr, LineConnection, false, nullptr, nullptr},
+    {WAIT_NEGO_START, WAIT_NEGO_START, Flag, &g_bGotNegoStart, nullptr, OneSecondOnce, false, nullptr, nullptr},
+    {WAIT_SERVICE_REQ_CONF, WAIT_SERVICE_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_VERSION_REQ_CONF, WAIT_VERSION_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_DATABASE_INF_CONF, WAIT_DATABASE_INF_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_START_REQ_CONF, WAIT_START_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_CHECKSUM_INF_CONF, WAIT_CHECKSUM_INF_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_RESTART_REQ_CONF, WAIT_RESTART_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_DATA_PC_CONF, WAIT_DATA_PC_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_SERVICE_ACK, WAIT_SERVICE_ACK, AckOrNack, &g_bGotServiceAck, &g_bGotServiceNack, Negotiation, true,
      "Received SERVICE_ACK\n", "Received SERVICE_NACK\n"},
-    {WAIT_VERSION_INF, Flag, &g_bGotVersionInf, nullptr, Negotiation, true, nullptr, nullptr},
-    {WAIT_DATABASE_RES, Flag, &g_bGotDatabaseRes, nullptr, Negotiation, true, nullptr, nullptr},
-    {WAIT_START_ACK, Flag, &g_bGotStartAck, nullptr, Negotiation, true, nullptr, nullptr},
-    {WAIT_CHECKSUM_ACK, AckOrNack, &g_bGotChecksumAck, &g_bGotChecksumNack, Checksum, true,
+    {WAIT_VERSION_INF, WAIT_VERSION_INF, Flag, &g_bGotVersionInf, nullptr, Negotiation, true, nullptr, nullptr},
+    {WAIT_DATABASE_RES, WAIT_DATABASE_RES, Flag, &g_bGotDatabaseRes, nullptr, Negotiation, true, nullptr, nullptr},
+    {WAIT_START_ACK, WAIT_START_ACK, Flag, &g_bGotStartAck, nullptr, Negotiation, true, nullptr, nullptr},
+    {WAIT_CHECKSUM_ACK, WAIT_CHECKSUM_ACK, AckOrNack, &g_bGotChecksumAck, &g_bGotChecksumNack, Checksum, true,
      "Received CHECKSUM_ACK\n", "Received CHECKSUM_NACK\n"},
-    {WAIT_RESTART_ACK, Flag, &g_bGotRestartAck, nullptr, Others, true, nullptr, nullptr},
-    {WAIT_DATA_ACK, AckOrNack, &g_bGotDataAck, &g_bGotDataNack, DataTransfer, true, "Received DATA_ACK\n",
-     "Received DATA_NACK\n"},
-    {WAIT_PASSWORD_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_PASSWORD_ACK, AckOrNack, &g_bGotPasswordAck, &g_bGotPasswordNack, Negotiation, true,
+    {WAIT_RESTART_ACK, WAIT_RESTART_ACK, Flag, &g_bGotRestartAck, nullptr, Others, true, nullptr, nullptr},
+    {WAIT_DATA_ACK, WAIT_DATA_ACK, AckOrNack, &g_bGotDataAck, &g_bGotDataNack, DataTransfer, true,
+     "Received DATA_ACK\n", "Received DATA_NACK\n"},
+    {WAIT_PASSWORD_REQ_CONF, WAIT_PASSWORD_REQ_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_PASSWORD_ACK, WAIT_PASSWORD_ACK, AckOrNack, &g_bGotPasswordAck, &g_bGotPasswordNack, Negotiation, true,
      "Received PASSWORD_ACK\n", "Received PASSWORD_NACK\n"},
-    {WAIT_FLASH_UP_REQ_CONF, FirstPoll, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_FLASH_UP_ACK, Flag, &g_bGotFlashUpAck, nullptr, Others, true, nullptr, nullptr},
-    {WAIT_DATA_PC, Flag, &g_bGotData, nullptr, NegotiationLessOne, false, nullptr, nullptr},
-    {WAIT_DATA_ACK_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
-    {WAIT_SERVICE_END_INF_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_FLASH_UP_REQ_CONF, WAIT_FLASH_UP_REQ_CONF, FirstPoll, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_FLASH_UP_ACK, WAIT_FLASH_UP_ACK, Flag, &g_bGotFlashUpAck, nullptr, Others, true, nullptr, nullptr},
+    {WAIT_DATA_PC, WAIT_DATA_PC, Flag, &g_bGotData, nullptr, NegotiationLessOne, false, nullptr, nullptr},
+    {WAIT_DATA_ACK_CONF, WAIT_DATA_ACK_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr, nullptr},
+    {WAIT_SERVICE_END_INF_CONF, WAIT_SERVICE_END_INF_CONF, DataConfirmed, nullptr, nullptr, Others, false, nullptr,
+     nullptr},
 };
 
 std::span<const ReplyKindRow> g_replyKinds = kDbRows;
 
 // A row the table lacks waits for nothing and fails at once.
-const ReplyKindRow kUnknownKind{-1, FirstPoll, nullptr, nullptr, Others, false, nullptr, nullptr};
+const ReplyKindRow kUnknownKind{-1, -1, FirstPoll, nullptr, nullptr, Others, false, nullptr, nullptr};
 
 const ReplyKindRow& RowOf(int nKind) {
     for (const ReplyKindRow& row : g_replyKinds) {
@@ -153,7 +154,8 @@ void OneByteReply(uint8_t byExpected, const char* szLabel, bool& bFlag) {
     }
 }
 
-bool ClassifyNego(uint8_t byType) {
+// bDatabase: the database tool's packets (DATABASE_RES, DATA_PC) are taken.
+bool ClassifyNego(uint8_t byType, bool bDatabase) {
     const uint8_t* b = g_abRxBlock;
     const size_t n = g_nRxBlockLength;
     switch (byType) {
@@ -194,6 +196,9 @@ bool ClassifyNego(uint8_t byType) {
             g_bGotPasswordNack = true;
             return true;
         case TYPE_DATABASE_RES:
+            if (!bDatabase) {
+                return false;
+            }
             QueueBlock();
             PacketLogText("DATABASE_RES    : ");
             g_bGotDatabaseRes = true;
@@ -203,7 +208,7 @@ bool ClassifyNego(uint8_t byType) {
     }
 }
 
-bool ClassifyService(uint8_t byType) {
+bool ClassifyService(uint8_t byType, bool bDatabase) {
     const uint8_t* b = g_abRxBlock;
     const bool bDownload = g_bySessionService == SVC_DOWNLOAD;
     switch (byType) {
@@ -217,6 +222,9 @@ bool ClassifyService(uint8_t byType) {
             OneByteReply(g_nRestartId, "RESTART_ACK   : ", g_bGotRestartAck);
             return true;
         case TYPE_DATA_PC:
+            if (!bDatabase) {
+                return false;
+            }
             if (bDownload) {
                 PacketLogText("DATA from KQ  : ");
                 QueueBlock();
@@ -228,7 +236,7 @@ bool ClassifyService(uint8_t byType) {
         case TYPE_DATA_ACK:
         case TYPE_DATA_NACK: {
             const bool bAck = byType == TYPE_DATA_ACK;
-            if (bDownload) {
+            if (bDownload && bDatabase) {
                 PacketLogText(bAck ? "INVALID : a ack of data was received from KQX not in upload service"
                                    : "INVALID : a nack of data was received from KQX not in upload service");
             } else if (g_nRxBlockLength >= 9 && b[3] == 4 && std::memcmp(b + 4, g_abLastPacketNumber, 4) == 0) {
@@ -244,6 +252,26 @@ bool ClassifyService(uint8_t byType) {
         default:
             return false;
     }
+}
+
+void ClassifyBlock(bool bDatabase) {
+    const uint8_t* b = g_abRxBlock;
+    const size_t n = g_nRxBlockLength;
+    // Every reply is at least STX, class, type and ETX.
+    if (n >= 4 && b[0] == STX && b[n - 1] == ETX) {
+        if (b[1] == CLASS_NEGO && ClassifyNego(b[2], bDatabase)) {
+            return;
+        }
+        if (b[1] == g_bySessionService && ClassifyService(b[2], bDatabase)) {
+            return;
+        }
+        if (b[1] == CLASS_PACKET_FAIL && b[2] == TYPE_PACKET_FAIL) {
+            PacketLogText("PACKET_FAIL   : ");
+            g_bGotPacketFail = true;
+            return;
+        }
+    }
+    Garbage();
 }
 
 }  // namespace
@@ -359,22 +387,6 @@ int ISDN_WaitReply(int nKind) {
     return 0;
 }
 
-void ISDN_ClassifyPacket() {
-    const uint8_t* b = g_abRxBlock;
-    const size_t n = g_nRxBlockLength;
-    // Every reply is at least STX, class, type and ETX.
-    if (n >= 4 && b[0] == STX && b[n - 1] == ETX) {
-        if (b[1] == CLASS_NEGO && ClassifyNego(b[2])) {
-            return;
-        }
-        if (b[1] == g_bySessionService && ClassifyService(b[2])) {
-            return;
-        }
-        if (b[1] == CLASS_PACKET_FAIL && b[2] == TYPE_PACKET_FAIL) {
-            PacketLogText("PACKET_FAIL   : ");
-            g_bGotPacketFail = true;
-            return;
-        }
-    }
-    Garbage();
-}
+void ISDN_ClassifyPacket() { ClassifyBlock(true); }
+
+void ISDN_ClassifyUpgradePacket() { ClassifyBlock(false); }

@@ -4,8 +4,9 @@
 // flag of the awaited kind is set, resending the request when a wait period runs out.
 //
 // The kinds of wait are a table (ReplyKindRow): which flags end a wait, which pair of settings
-// gives its period and number of periods, and whether a period's end resends the request. A tool
-// numbers its kinds in its own table and installs it with SetReplyKindTable.
+// gives its period and number of periods, and whether a period's end resends the request. The
+// steps name a kind by its ReplyKind; a tool has its own table of the kinds it uses, numbered its
+// own way, and installs it with SetReplyKindTable.
 #pragma once
 
 #include <cstddef>
@@ -111,7 +112,8 @@ enum class ReplyTiming {
 };
 
 struct ReplyKindRow {
-    int nKind;
+    int nKind;    // the ReplyKind the steps name
+    int nNumber;  // the running tool's number of the kind
     ReplyEnd end;
     bool* pAckFlag;
     bool* pNackFlag;
@@ -142,3 +144,6 @@ int ISDN_WaitReply(int nKind);
 // Sorts the block in g_abRxBlock (g_nRxBlockLength bytes) into a reply flag and writes its label
 // to the packet log.
 void ISDN_ClassifyPacket();
+// The upgrade tool's sorting: only its replies count. DATABASE_RES and DATA_PC blocks are garbage,
+// nothing goes into the receive queue, and a DATA_ACK or DATA_NACK counts in any service.
+void ISDN_ClassifyUpgradePacket();

@@ -11,24 +11,12 @@
 #include "links/PacketTable.h"
 #include "links/StatusLog.h"
 
-namespace {
-
-void BuildFrame(std::initializer_list<uint8_t> bytes) {
+void ISDN_BuildFrame(std::initializer_list<uint8_t> bytes) {
     std::memcpy(g_abFrame, bytes.begin(), bytes.size());
     g_nFrameLength = uint16_t(bytes.size());
 }
 
-// What a step writes and returns for each outcome of its two waits.
-struct RequestStep {
-    int nConfKind;
-    const char* szConfTimeout;   // protocol line, then TIMEOUT_CAPI
-    const char* szConfLineDown;  // protocol line, then ERROR_DISC_NEGOTIATION
-    int nReplyKind;
-};
-
-// Clears the flags of both waits, sends the frame and awaits its confirmation; 0, or the step's
-// result. The reply's flags are cleared first so that a reply overtaking the confirmation counts.
-int SendAndConfirm(const RequestStep& step) {
+int ISDN_SendAndConfirm(const RequestStep& step) {
     ISDN_PrepareWait(step.nConfKind);
     ISDN_PrepareWait(step.nReplyKind);
     ISDN_SendFrame(1);
@@ -37,14 +25,12 @@ int SendAndConfirm(const RequestStep& step) {
             return 0;
         case ERROR_LINE_DISCONNECTED:
             ProtocolPrintf("%s", step.szConfLineDown);
-            return ERROR_DISC_NEGOTIATION;
+            return step.nLineDownResult;
         default:
             ProtocolPrintf("%s", step.szConfTimeout);
             return TIMEOUT_CAPI;
     }
 }
-
-}  // namespace
 
 int ISDN_WaitNegoStart() {
     switch (ISDN_WaitReply(WAIT_NEGO_START)) {
@@ -63,13 +49,15 @@ int ISDN_PasswordReq() {
     SetStatusText("PASSWORD_VERIFY");
     const AdminPassword password = g_abAdminPassword.Get();
     if (password[0] != 0) {
-        BuildFrame({STX, CLASS_NEGO, TYPE_PASSWORD_REQ, 4, password[0], password[1], password[2], password[3], ETX});
+        ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_PASSWORD_REQ, 4, password[0], password[1], password[2], password[3],
+                         ETX});
     } else {
-        BuildFrame({STX, CLASS_NEGO, TYPE_PASSWORD_REQ, 0, ETX});
+        ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_PASSWORD_REQ, 0, ETX});
     }
     const RequestStep step{WAIT_PASSWORD_REQ_CONF, "ERROR : CAPI Timeout while sending PASSWORD_REQ\n",
-                           "ERROR : Disconnection while sending PASSWORD_REQ\n", WAIT_PASSWORD_ACK};
-    if (const int nResult = SendAndConfirm(step); nResult != 0) {
+                           "ERROR : Disconnection while sending PASSWORD_REQ\n", WAIT_PASSWORD_ACK,
+                           ERROR_DISC_NEGOTIATION};
+    if (const int nResult = ISDN_SendAndConfirm(step); nResult != 0) {
         return nResult;
     }
     switch (ISDN_WaitReply(step.nReplyKind)) {
@@ -86,10 +74,11 @@ int ISDN_PasswordReq() {
 
 int ISDN_ServiceReq() {
     SetStatusText("SERVICE_REQ");
-    BuildFrame({STX, CLASS_NEGO, TYPE_SERVICE_REQ, 1, g_bySessionService, ETX});
+    ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_SERVICE_REQ, 1, g_bySessionService, ETX});
     const RequestStep step{WAIT_SERVICE_REQ_CONF, "ERROR : CAPI Timeout while sending SERVICE_REQ\n",
-                           "ERROR : Disconnection while sending SERVICE_REQ\n", WAIT_SERVICE_ACK};
-    if (const int nResult = SendAndConfirm(step); nResult != 0) {
+                           "ERROR : Disconnection while sending SERVICE_REQ\n", WAIT_SERVICE_ACK,
+                           ERROR_DISC_NEGOTIATION};
+    if (const int nResult = ISDN_SendAndConfirm(step); nResult != 0) {
         return nResult;
     }
     switch (ISDN_WaitReply(step.nReplyKind)) {
@@ -104,16 +93,19 @@ int ISDN_ServiceReq() {
     }
 }
 
-int ISDN_VersionReq() {
+int ISDN_VersionReq(int (*pfnCheckVersion)()) {
     SetStatusText("VERSION_REQ");
-    BuildFrame({STX, CLASS_NEGO, TYPE_VERSION_REQ, ETX});
+    ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_VERSION_REQ, ETX});
     const RequestStep step{WAIT_VERSION_REQ_CONF, "ERROR : CAPI Timeout while sending VERSION_REQ\n",
-                           "ERROR : Disconnection while sending VERSION_REQ\n", WAIT_VERSION_INF};
-    if (const int nResult = SendAndConfirm(step); nResult != 0) {
+                           "ERROR : Disconnection while sending VERSION_REQ\n", WAIT_VERSION_INF,
+                           ERROR_DISC_NEGOTIATION};
+    if (const int nResult = ISDN_SendAndConfirm(step); nResult != 0) {
         return nResult;
     }
     switch (ISDN_WaitReply(step.nReplyKind)) {
-        case 0: return ISDN_CheckSystemVersion();
+        case 0:
+            g_strVersion.Set(g_szIsdnVersionText);
+            return pfnCheckVersion();
         case ERROR_LINE_DISCONNECTED:
             ProtocolPrintf("ERROR : Disconnection while waiting for VERSION_INF\n");
             return ERROR_DISC_NEGOTIATION;
@@ -129,11 +121,12 @@ int ISDN_DatabaseInf(uint32_t dwAddress, uint32_t dwSize) {
                                 uint8_t(dwAddress),       uint8_t(dwSize >> 24),    uint8_t(dwSize >> 16),
                                 uint8_t(dwSize >> 8),     uint8_t(dwSize)};
     // The system takes the 12 bytes without the ETX.
-    BuildFrame({STX, CLASS_NEGO, TYPE_DATABASE_INF, 8, abRange[0], abRange[1], abRange[2], abRange[3], abRange[4],
+    ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_DATABASE_INF, 8, abRange[0], abRange[1], abRange[2], abRange[3], abRange[4],
                 abRange[5], abRange[6], abRange[7]});
     const RequestStep step{WAIT_DATABASE_INF_CONF, "ERROR : CAPI Timeout while sending DATABASE_INF\n",
-                           "ERROR : Disconnection while sending DATABASE_INF\n", WAIT_DATABASE_RES};
-    if (const int nResult = SendAndConfirm(step); nResult != 0) {
+                           "ERROR : Disconnection while sending DATABASE_INF\n", WAIT_DATABASE_RES,
+                           ERROR_DISC_NEGOTIATION};
+    if (const int nResult = ISDN_SendAndConfirm(step); nResult != 0) {
         return nResult;
     }
     switch (ISDN_WaitReply(step.nReplyKind)) {
@@ -165,11 +158,11 @@ int ISDN_DatabaseInf(uint32_t dwAddress, uint32_t dwSize) {
 }
 
 int ISDN_StartReq() {
-    SetStatusText("SERVICE_START_REQ");
-    BuildFrame({STX, CLASS_NEGO, TYPE_START_REQ, 1, g_bySessionService, ETX});
+    SetStatusText(GetIsdnToolTraits().szStartStateWord);
+    ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_START_REQ, 1, g_bySessionService, ETX});
     const RequestStep step{WAIT_START_REQ_CONF, "ERROR : CAPI Timeout while sending START_REQ\n",
-                           "ERROR : Disconection while sending START_REQ\n", WAIT_START_ACK};
-    if (const int nResult = SendAndConfirm(step); nResult != 0) {
+                           "ERROR : Disconection while sending START_REQ\n", WAIT_START_ACK, ERROR_DISC_NEGOTIATION};
+    if (const int nResult = ISDN_SendAndConfirm(step); nResult != 0) {
         return nResult;
     }
     switch (ISDN_WaitReply(step.nReplyKind)) {
@@ -185,7 +178,8 @@ int ISDN_StartReq() {
 
 int ISDN_EndService(bool bRestart) {
     SetStatusText("SERVICE_TERMINATION");
-    BuildFrame({STX, CLASS_SERVICE_END, TYPE_SERVICE_END_INF, 2, g_bySessionService, uint8_t(bRestart ? 1 : 0), ETX});
+    ISDN_BuildFrame({STX, CLASS_SERVICE_END, TYPE_SERVICE_END_INF, 2, g_bySessionService, uint8_t(bRestart ? 1 : 0),
+                     ETX});
     ISDN_PrepareWait(WAIT_SERVICE_END_INF_CONF);
     ISDN_SendFrame(1);
     switch (ISDN_WaitReply(WAIT_SERVICE_END_INF_CONF)) {

@@ -68,7 +68,9 @@ std::string TraceBase() {
     return MakeIsdnTraceBase(strWorkDir, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-int OpenTraceFiles() {
+}  // namespace
+
+int ISDN_OpenTraceFiles() {
     const std::string strBase = TraceBase();
     if (!OpenProtocolFile(strBase)) {
         return ERROR_PROTOCOL_FILE;
@@ -81,7 +83,7 @@ int OpenTraceFiles() {
     return 0;
 }
 
-void ResetSession() {
+void ISDN_ResetSession() {
     g_bListenConfirmed = g_bDataConfirmed = g_bB3Connected = g_bLineDisconnected = false;
     ISDN_ResetReplies();
     ISDN_ResetStartTime();
@@ -90,6 +92,8 @@ void ResetSession() {
     ResetMonitorIndex();
     SetTraceSwitches(g_IsdnSettings.nTraceLevel);
 }
+
+namespace {
 
 // The range's Flag1 bits set (after every block went) or cleared, with the outcome on the monitor.
 void ChangeFlag1(bool bSet) {
@@ -150,11 +154,7 @@ int RunState() {
         case ISDN_STATE_FIRST_FILE: return ISDN_TransferBlock();
         case ISDN_STATE_TERMINATE: return ISDN_Terminate();
         case ISDN_STATE_EXIT:
-            SetStatusText("TERMINATE");
-            ProtocolPrintf("\n------------------------------\n");
-            ProtocolPrintf("\n DB Up/Downloading  succeeded \n");
-            ProtocolPrintf("\n------------------------------\n");
-            ISDN_ReportEndTime();
+            ISDN_ReportSucceeded();
             g_nProgramStatus = ISDN_STATE_DONE;
             return 0;
         default:
@@ -180,22 +180,42 @@ int ISDN_CheckSystemVersion() {
     return 0;
 }
 
-int ISDN_Initialize() {
+int ISDN_RejectIncomingCalls() {
+    ISDN_PrepareWait(WAIT_LISTEN_CONF);
+    return ListenAllControllers(0) != 0 || ISDN_WaitReply(WAIT_LISTEN_CONF) != 0 ? ERROR_LISTEN : 0;
+}
+
+void ISDN_ReportSucceeded() {
+    SetStatusText("TERMINATE");
+    ProtocolPrintf("\n------------------------------\n");
+    ProtocolPrintf("%s", GetIsdnToolTraits().szSucceededLine);
+    ProtocolPrintf("\n------------------------------\n");
+    ISDN_ReportEndTime();
+}
+
+int ISDN_StartInitialization() {
     MonitorPrint("\r\n  Now, beginning .. ");
-    ResetSession();
+    ISDN_ResetSession();
     MonitorPrint("   -- Initialization start .. ");
     g_strIsdnFileName = g_strDBFileName.Get();
-    if (const int nResult = OpenTraceFiles(); nResult != 0) {
-        return nResult;
-    }
+    return ISDN_OpenTraceFiles();
+}
+
+int ISDN_FinishInitialization() {
     // No incoming call is offered to the tool.
-    ISDN_PrepareWait(WAIT_LISTEN_CONF);
-    if (ListenAllControllers(0) != 0 || ISDN_WaitReply(WAIT_LISTEN_CONF) != 0) {
-        return ERROR_LISTEN;
+    if (const int nResult = ISDN_RejectIncomingCalls(); nResult != 0) {
+        return nResult;
     }
     MonitorPrint("   -- Initialization completed .. ");
     g_nProgramStatus = ISDN_STATE_CONNECTING;
     return 0;
+}
+
+int ISDN_Initialize() {
+    if (const int nResult = ISDN_StartInitialization(); nResult != 0) {
+        return nResult;
+    }
+    return ISDN_FinishInitialization();
 }
 
 int ISDN_Connect() {
@@ -224,7 +244,7 @@ int ISDN_Connect() {
     return 0;
 }
 
-int ISDN_Negotiate() {
+int ISDN_NegotiateService(int (*pfnCheckVersion)()) {
     SetStatusText("NEGOTIATING");
     if (const int nResult = ISDN_WaitNegoStart(); nResult != 0) {
         ProtocolPrintf("ERROR : No Negotiation Start\n");
@@ -243,11 +263,17 @@ int ISDN_Negotiate() {
     }
     MonitorPrint("\r\n service req ack is received..");
     MonitorPrint("\r\n  Now, negotiating version...");
-    if (const int nResult = ISDN_VersionReq(); nResult != 0) {
+    if (const int nResult = ISDN_VersionReq(pfnCheckVersion); nResult != 0) {
         ProtocolPrintf("ERROR : Failed version request\n");
         return nResult;
     }
-    g_strVersion.Set(g_szIsdnVersionText);
+    return 0;
+}
+
+int ISDN_Negotiate() {
+    if (const int nResult = ISDN_NegotiateService(ISDN_CheckSystemVersion); nResult != 0) {
+        return nResult;
+    }
     const int nPrepared = g_nUpDownSelect.load() == 1 ? MakeDownloadFileHeader()
                                                        : CheckUploadFileHeader(ReadProfileInt(kProfSystemType));
     if (nPrepared != 0) {
@@ -353,14 +379,13 @@ void ISDN_CloseFiles() {
     ClosePacketLog();
 }
 
-int ISDN_RunProgramStates() {
-    g_nDbRange = ReadProfileInt(kProfDBRange);
+int ISDN_RunStateLoop(int (*pfnRunState)(), int nDoneState) {
     g_nProgramStatus = ISDN_STATE_BEGINNING;
-    while (g_nProgramStatus >= ISDN_STATE_BEGINNING && g_nProgramStatus <= ISDN_STATE_EXIT) {
-        if (const int nResult = RunState(); nResult != 0) {
+    while (g_nProgramStatus >= ISDN_STATE_BEGINNING && g_nProgramStatus < nDoneState) {
+        if (const int nResult = pfnRunState(); nResult != 0) {
             return nResult;
         }
-        if (g_nProgramStatus == ISDN_STATE_DONE) {
+        if (g_nProgramStatus == nDoneState) {
             return 0;
         }
         ProgramStatusLine(g_nProgramStatus);
@@ -370,10 +395,19 @@ int ISDN_RunProgramStates() {
     return ERROR_PROGRAM_STATE;
 }
 
+int ISDN_RunProgramStates() {
+    g_nDbRange = ReadProfileInt(kProfDBRange);
+    return ISDN_RunStateLoop(RunState, ISDN_STATE_DONE);
+}
+
 int ISDN_RunSession() {
     g_ReceiveQueue.Reset(kIsdnReceiveQueueSize);
     g_bySessionService = ServiceCodeOf(g_nUpDownSelect.load());
-    MonitorPrint("\r\n  Now, starting up/downloading ...");
+    return ISDN_RunCapiSession(ISDN_RunProgramStates);
+}
+
+int ISDN_RunCapiSession(int (*pfnRunStates)()) {
+    MonitorPrint(GetIsdnToolTraits().szStartingLine);
     g_anConnId[0] = g_anConnId[1] = -1;
     MonitorPrint("  Checking CAPI ...");
     if (!CapiInstalled()) {
@@ -389,7 +423,7 @@ int ISDN_RunSession() {
     std::call_once(exitHandler, [] { std::atexit(ReleaseAtExit); });
 
     ClearSlots();
-    const int nResult = ISDN_RunProgramStates();
+    const int nResult = pfnRunStates();
     DisconnectAll();
     ISDN_CloseFiles();
     ReleaseCAPI();

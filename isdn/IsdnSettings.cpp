@@ -6,6 +6,14 @@ const IsdnToolTraits kDbIsdnTraits = {
     "TKX-900",
     " ISDN Settings - DataPorter TKX Series System",
     "DataPorterTKX",
+    "\r\n  Now, starting up/downloading ...",
+    "SERVICE_START_REQ",
+    "\n DB Up/downloading initiated \n",
+    "\n\nDB Up/Downloading completed : %s\n\n",
+    "\n Up/Down Start time is %s",
+    "\n Total transferring time is ",
+    "\n DB Up/Downloading  succeeded \n",
+    true,
 };
 
 const IsdnToolTraits kUpgradeIsdnTraits = {
@@ -14,6 +22,14 @@ const IsdnToolTraits kUpgradeIsdnTraits = {
     "TKX-900/900E",
     " ISDN Settings - Upgrade TKX Series System",
     "UpgradeTKX",
+    "\r\n  Now, starting upgrade ...",
+    "SERVICE_START",
+    "\n Remote S/W Upgrade initiated \n",
+    "\n\nFile Upgrade completed : %s\n\n",
+    "\n Upgrade Start time is %s",
+    "\n Total upgrade time is ",
+    "\n Remote S/W Upgrade succeeded \n",
+    false,
 };
 
 IsdnSettings BuiltInIsdnSettings(const IsdnToolTraits& traits) {

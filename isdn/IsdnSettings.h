@@ -11,6 +11,15 @@ struct IsdnToolTraits {
     const char* szSystemName;       // "TKX-900"
     const char* szSettingsCaption;  // the ISDN Settings dialog's caption
     const char* szWarningCaption;   // the defaults warning's caption: the tool's title
+    // What the session says and does differently per tool.
+    const char* szStartingLine;      // the session's first monitor line
+    const char* szStartStateWord;    // the state word of START_REQ
+    const char* szDataBanner;        // the data state's heading in the protocol file
+    const char* szCompletedFormat;   // verbose line at the data state's end, "%s" the file
+    const char* szStartTimeFormat;   // "%s" the ctime text
+    const char* szTotalTimeText;     // before the total time
+    const char* szSucceededLine;     // the Exit state's line between the dashes
+    bool bTracePackets;              // a trace line of every data packet sent or written
 };
 
 extern const IsdnToolTraits kDbIsdnTraits;       // dbxfer

@@ -78,7 +78,9 @@ void ISDN_BuildDataPc() {
         nLength = dwLeft;
     }
     g_nLastBlockSize.store(int(nLength));
-    TracePacket(nPosition, abData, nLength);
+    if (GetIsdnToolTraits().bTracePackets) {
+        TracePacket(nPosition, abData, nLength);
+    }
     if (nLength != kDataPcMaxData) {
         ProtocolPrintf("-----------------------------\n");
         ProtocolPrintf(" Block length does not match\n");
@@ -157,7 +159,7 @@ int ISDN_TransmitDataPc() {
 }
 
 int ISDN_SendData() {
-    DashedHeading("\n DB Up/downloading initiated \n");
+    DashedHeading(GetIsdnToolTraits().szDataBanner);
     MonitorPrint("\r\n  Now, transmitting first ROM file .. ");
     if (!SeekBlockStart()) {
         ProtocolPrintf("\n Cannot position the DB file at 0x%X\n", unsigned(g_dwDBFileOffset.load()));
@@ -180,7 +182,7 @@ int ISDN_SendData() {
     }
     MonitorPrint("\r\n   -- Transmission is completed ..");
     if (g_bVerbose) {
-        ProtocolPrintf("\n\nDB Up/Downloading completed : %s\n\n", g_strIsdnFileName.c_str());
+        ProtocolPrintf(GetIsdnToolTraits().szCompletedFormat, g_strIsdnFileName.c_str());
     }
     return 0;
 }
@@ -282,7 +284,9 @@ int receive_packet(uint32_t* pExpected) {
             return ERROR_FILE_OPEN;
         }
         g_nLastBlockSize.store(int(nWritten));
-        TracePacket(nPosition, g_abFrame + 9, nWritten);
+        if (GetIsdnToolTraits().bTracePackets) {
+            TracePacket(nPosition, g_abFrame + 9, nWritten);
+        }
         const int nResult = ISDN_SendDataAck(true, dwExpected);
         *pExpected = dwExpected + 1;
         return nResult;
@@ -340,7 +344,7 @@ void ISDN_ReportStartTime() {
     g_bStartTimeTaken = true;
     const std::time_t tNow = std::time(nullptr);
     ProtocolPrintf("\n------------------------------------------------\n");
-    ProtocolPrintf("\n Up/Down Start time is %s", std::ctime(&tNow));
+    ProtocolPrintf(GetIsdnToolTraits().szStartTimeFormat, std::ctime(&tNow));
     ProtocolPrintf("\n------------------------------------------------\n");
 }
 
@@ -361,7 +365,7 @@ void ISDN_PrintTotalTime(double dSeconds) {
     const long nMinutes = nTotal % 3600 / 60;
     const long nSeconds = nTotal % 60;
     ProtocolBeginText();
-    ProtocolAppendf("\n Total transferring time is ");
+    ProtocolAppendf("%s", GetIsdnToolTraits().szTotalTimeText);
     if (nHours != 0) {
         ProtocolAppendf("%2ld hour(s) ", nHours);
     }

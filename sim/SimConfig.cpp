@@ -32,6 +32,8 @@ constexpr std::pair<SimFault, const char*> kFaultNames[] = {
     {SimFault::NoBootAnswer, "no-boot-answer"},
     {SimFault::BootNack, "boot-nack"},
     {SimFault::NoFlashUpAck, "no-flash-up-ack"},
+    {SimFault::NackOnce, "nack-once"},
+    {SimFault::WrongRestartAck, "wrong-restart-ack"},
     {SimFault::UsbSplitPrompt, "usb-split-prompt"},
     {SimFault::UsbLenTooLong, "usb-len-too-long"},
     {SimFault::UsbRemovedAtAccess, "usb-removed-at-access"},

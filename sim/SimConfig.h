@@ -34,6 +34,9 @@ enum class SimFault {
     NoBootAnswer,   // the boot-ROM CHECKSUM_INF is never answered
     BootNack,       // the boot-ROM CHECKSUM_INF gets CHECKSUM_NACK
     NoFlashUpAck,   // FLASH_UP_REQ is never answered
+    // The upgrade service, ISDN line only (there AlwaysNack, NoFlashUpAck and ForeignVersion apply too).
+    NackOnce,         // the first image CHECKSUM_INF gets CHECKSUM_NACK, the next ones their verdict
+    WrongRestartAck,  // RESTART_ACK carries 0x11 instead of the requested 0x10
     // USB line only (LineLostClose there is the device's removal part-way through the data step).
     UsbSplitPrompt,          // the prompt comes in two terminal frames, "PASS" and "WORD: "
     UsbLenTooLong,           // VERSION_INF's LEN says more bytes than its frame has

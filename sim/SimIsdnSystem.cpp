@@ -1,6 +1,7 @@
 #include "sim/SimIsdnSystem.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "sim/SimProtocol.h"
 
@@ -22,6 +23,19 @@ uint32_t Number32(const SimBytes& b, size_t nAt) {
 }
 
 }  // namespace
+
+void ApplySimFault(CSimIsdnSystem& system, SimFault eFault, int nSystemType) {
+    SimIsdnFaults& faults = system.faults;
+    switch (eFault) {
+        case SimFault::RefuseService: faults.bServiceNack = true; break;
+        case SimFault::ForeignVersion: system.strVersion = ForeignVersionText(nSystemType); break;
+        case SimFault::AlwaysNack: faults.nChecksumNacks = std::numeric_limits<int>::max(); break;
+        case SimFault::NackOnce: faults.nChecksumNacks = 1; break;
+        case SimFault::WrongRestartAck: faults.bWrongRestartData = true; break;
+        case SimFault::NoFlashUpAck: faults.bNoFlashUpAck = true; break;
+        default: break;
+    }
+}
 
 uint16_t SimDataPcSum(const SimBytes& packet) {
     uint32_t dwSum = 0;
@@ -61,11 +75,17 @@ std::vector<SimBytes> CSimIsdnSystem::Answer(const SimBytes& block) {
         m_record.byRestartFlag = block[5];
         return {};
     }
+    if (block[2] == kTypeDataPc) {
+        m_record.dataPcClasses.insert(block[1]);
+    }
     if (block[1] != m_byService || m_byService == 0) {
         return {};
     }
     if (block[2] == kTypeDataPc) {
         return AnswerDataPacket(block);
+    }
+    if (m_byService == SIM_SVC_UPGRADE) {
+        return AnswerUpgrade(block);
     }
     if (block[2] == kTypeDataAck || block[2] == kTypeDataNack) {
         return AnswerAck(block);
@@ -106,6 +126,8 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerNego(const SimBytes& block) {
             if (block.size() < 6) {
                 return {};
             }
+            m_record.abUpgradeImage.clear();
+            m_bImageVerified = false;
             return {Frame(SIM_CLASS_NEGO, SIM_START_ACK, {block[4]})};
         default:
             return {};
@@ -154,7 +176,9 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerDataPacket(const SimBytes& block) {
     const size_t nLength = size_t(block[7] << 8 | block[8]);
     const bool bGood = !faults.bNackEveryPacket && wSum == SimDataPcSum(block) && nLength <= kPacketData &&
                        block[kPacketSize - 1] == SIM_ETX;
-    if (bGood) {
+    if (bGood && m_byService == SIM_SVC_UPGRADE) {
+        TakeImagePacket(block, dwNumber, nLength);
+    } else if (bGood) {
         m_image.Write(m_dwBlockAddress + dwNumber * uint32_t(kPacketData),
                       std::span<const uint8_t>(block).subspan(9, nLength));
     }
@@ -204,4 +228,62 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerAck(const SimBytes& block) {
         packet[1034] ^= 0x5A;
     }
     return {packet};
+}
+
+void CSimIsdnSystem::TakeImagePacket(const SimBytes& block, uint32_t dwNumber, size_t nLength) {
+    const size_t nOffset = size_t(dwNumber) * kPacketData;
+    if (nOffset + nLength > kSimMaxImageSize) {
+        return;
+    }
+    std::vector<uint8_t>& image = m_record.abUpgradeImage;
+    if (image.size() < nOffset + nLength) {
+        image.resize(nOffset + nLength);
+    }
+    std::copy(block.begin() + 9, block.begin() + long(9 + nLength), image.begin() + long(nOffset));
+    m_record.nLastDataLength = nLength;
+    m_record.nImageTransfers += dwNumber == 0 ? 1 : 0;
+}
+
+std::vector<SimBytes> CSimIsdnSystem::AnswerUpgrade(const SimBytes& block) {
+    switch (block[2]) {
+        case SIM_CHECKSUM_INF: {
+            if (block.size() < 8 || block[3] != 3) {
+                return {};
+            }
+            ++m_record.nChecksumInfs;
+            const uint8_t byId = block[4];
+            const uint16_t wAsked = uint16_t(block[5] << 8 | block[6]);
+            uint16_t wHeld = 0;
+            for (const uint8_t byte : m_record.abUpgradeImage) {
+                wHeld = uint16_t(wHeld + byte);
+            }
+            bool bAck = byId == SIM_CHECKSUM_ID_IMAGE && !m_record.abUpgradeImage.empty() && wHeld == wAsked;
+            if (faults.nChecksumNacks > 0) {
+                --faults.nChecksumNacks;
+                bAck = false;
+            }
+            m_bImageVerified = bAck;
+            const uint8_t byAnswerId = faults.bWrongChecksumId ? uint8_t(SIM_CHECKSUM_ID_BOOT) : byId;
+            return {Frame(SIM_SVC_UPGRADE, bAck ? SIM_CHECKSUM_ACK : SIM_CHECKSUM_NACK, {byAnswerId})};
+        }
+        case SIM_RESTART_REQ: {
+            if (block.size() < 6 || block[3] != 1) {
+                return {};
+            }
+            m_record.restartData.push_back(block[4]);
+            m_record.abUpgradeImage.clear();
+            m_bImageVerified = false;
+            const uint8_t byData = faults.bWrongRestartData ? uint8_t(SIM_RESTART_DATA_UPGRADE + 1) : block[4];
+            return {Frame(SIM_SVC_UPGRADE, SIM_RESTART_ACK, {byData})};
+        }
+        case SIM_FLASH_UP_REQ:
+            ++m_record.nFlashUpReqs;
+            if (!m_bImageVerified || faults.bNoFlashUpAck) {
+                return {};
+            }
+            m_record.bFlashed = true;
+            return {Frame(SIM_SVC_UPGRADE, SIM_FLASH_UP_ACK)};
+        default:
+            return {};
+    }
 }

@@ -3,7 +3,9 @@
 // B channel comes up, checks the password, answers service, version, DATABASE_INF and START_REQ,
 // takes an upload's data packets into its image (DATA_ACK, or DATA_NACK for a bad sum) and sends a
 // download's packets one at a time (the PC's DATA_NACK asks for a packet, its DATA_ACK for the next).
-// Fault knobs make it misbehave the ways a system or a line can.
+// In the upgrade service (0x11) it takes the image's packets, checks the image's CHECKSUM_INF
+// against the sum of what it took, starts a new image on RESTART_REQ and flashes a verified image
+// on FLASH_UP_REQ. Fault knobs make it misbehave the ways a system or a line can.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "sim/SimCapiController.h"
+#include "sim/SimConfig.h"
 #include "sim/SimImage.h"
 #include "sim/SimModels.h"
 
@@ -27,6 +30,10 @@ struct SimIsdnFaults {
     std::optional<uint32_t> clearCallAtPacket;   // the line goes when this packet is sent or received
     bool bNackEveryPacket = false;               // upload: every data packet is refused
     bool bSilentDownload = false;                // download: no data packet is ever sent
+    int nChecksumNacks = 0;                      // upgrade: the first image checks get CHECKSUM_NACK
+    bool bWrongChecksumId = false;               // upgrade: CHECKSUM_ACK/NACK carry the boot ROM's id
+    bool bWrongRestartData = false;              // upgrade: RESTART_ACK carries 0x11, not 0x10
+    bool bNoFlashUpAck = false;                  // upgrade: FLASH_UP_REQ is never answered
 };
 
 struct SimIsdnRecord {
@@ -38,6 +45,15 @@ struct SimIsdnRecord {
     bool bServiceEnded = false;
     uint8_t byServiceEndService = 0;
     uint8_t byRestartFlag = 0;
+    // The upgrade service.
+    std::vector<uint8_t> abUpgradeImage;  // the image as taken since START_REQ or the last RESTART_REQ
+    std::set<uint8_t> dataPcClasses;      // the class bytes of every DATA_PC received
+    size_t nLastDataLength = 0;           // the data length of the last DATA_PC taken
+    int nImageTransfers = 0;              // DATA_PC packets numbered 0 taken
+    int nChecksumInfs = 0;
+    std::vector<uint8_t> restartData;     // the data byte of each RESTART_REQ
+    int nFlashUpReqs = 0;
+    bool bFlashed = false;                // FLASH_UP_REQ came for a verified image
 };
 
 class CSimIsdnSystem {
@@ -62,6 +78,8 @@ private:
     std::vector<SimBytes> AnswerNego(const SimBytes& block);
     std::vector<SimBytes> AnswerDataPacket(const SimBytes& block);
     std::vector<SimBytes> AnswerAck(const SimBytes& block);
+    std::vector<SimBytes> AnswerUpgrade(const SimBytes& block);
+    void TakeImagePacket(const SimBytes& block, uint32_t dwNumber, size_t nLength);
     SimBytes DataPacket(uint32_t dwNumber) const;
     uint32_t PacketCount() const;
 
@@ -71,7 +89,12 @@ private:
     uint8_t m_byService = 0;
     uint32_t m_dwBlockAddress = 0;
     uint32_t m_dwBlockSize = 0;
+    bool m_bImageVerified = false;
 };
+
+// The run's scripted fault as the ISDN system's knobs (faults that concern no ISDN job change
+// nothing), and the version text it reports.
+void ApplySimFault(CSimIsdnSystem& system, SimFault eFault, int nSystemType);
 
 // The system's own reading of the data packet: the 16-bit sum of bytes 0-1032.
 uint16_t SimDataPcSum(const SimBytes& packet);

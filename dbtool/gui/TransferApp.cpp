@@ -5,6 +5,7 @@
 
 #include "dbtool/gui/DbWizard.h"
 #include "links/SessionThread.h"
+#include "platform/BrokenPipe.h"
 #include "platform/FrontEnd.h"
 #include "platform/Profile.h"
 #include "platform/ToolTraits.h"
@@ -13,6 +14,7 @@
 bool CTransferApp::OnInit() {
     // No command line: the base class's parsing is not run.
     SetToolTraits(kDbToolTraits);
+    IgnoreBrokenPipes();
     // Log messages go to stderr, never into message boxes of their own.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     return true;

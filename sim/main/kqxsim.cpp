@@ -57,7 +57,8 @@ void PrintUsage() {
                  "  --fault NAME               none, no-nego-start, wrong-password, refuse-service, silence,\n"
                  "                             foreign-version, garbage, stx-noise, split-bytes, line-lost-close,\n"
                  "                             line-lost-kill-peer, echo; LAN: connect-refused, no-answer,\n"
-                 "                             data-closed-early, data-closed-after-last\n"
+                 "                             data-closed-early, data-closed-after-last; ISDN upgrade:\n"
+                 "                             always-nack, nack-once, wrong-restart-ack, no-flash-up-ack\n"
                  "  --silent-step STEP         where silence begins: prompt, access, password, service,\n"
                  "                             version, database, start, data (default access)\n"
                  "  --line-lost-after BYTES    data-step bytes before the line goes (default: half the block)\n"
@@ -254,6 +255,7 @@ int ServeIsdn(const Options& options, const sigset_t& stopSignals) {
         if (!config.strVersion.empty()) {
             server.System().strVersion = config.strVersion;
         }
+        ApplySimFault(server.System(), config.eFault, config.nSystemType);
         if (config.adminPassword) {
             server.System().abPassword.assign(config.adminPassword->begin(), config.adminPassword->end());
         }
@@ -267,9 +269,13 @@ int ServeIsdn(const Options& options, const sigset_t& stopSignals) {
     const timespec slice{0, 200 * 1000 * 1000};
     while (sigtimedwait(&stopSignals, nullptr, &slice) < 0) {
         std::lock_guard<std::mutex> guard(server.Mutex());
-        if (server.System().Record().bServiceEnded) {
-            std::cout << "job ended (service end): service " << Hex(server.System().Record().byServiceEndService)
-                      << ", restart flag " << int(server.System().Record().byRestartFlag) << std::endl;
+        const SimIsdnRecord& record = server.System().Record();
+        if (record.bServiceEnded) {
+            std::cout << "job ended (service end): service " << Hex(record.byServiceEndService) << ", restart flag "
+                      << int(record.byRestartFlag) << std::endl;
+            server.System().ClearRecord();
+        } else if (record.bFlashed) {
+            std::cout << "job ended (flash-up): image of " << record.abUpgradeImage.size() << " bytes" << std::endl;
             server.System().ClearRecord();
         }
     }

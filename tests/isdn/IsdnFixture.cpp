@@ -2,6 +2,7 @@
 
 #include "isdn/CapiBuilders.h"
 #include "isdn/ConnectionHooks.h"
+#include "isdn/IsdnReplies.h"
 #include "isdn/IsdnSettings.h"
 #include "links/JobState.h"
 
@@ -9,6 +10,7 @@ IsdnFixture::IsdnFixture() {
     SetCapiDriver(&m_driver);
     SetIsdnHooks(nullptr);
     SetIsdnToolTraits(kDbIsdnTraits);
+    SetReplyKindTable(kDbReplyKinds);
     SetTraceSwitches(2);
     ClearSlots();
     g_anConnId[0] = g_anConnId[1] = -1;
@@ -22,6 +24,8 @@ IsdnFixture::IsdnFixture() {
 IsdnFixture::~IsdnFixture() {
     SetCapiDriver(nullptr);
     SetIsdnHooks(nullptr);
+    SetIsdnToolTraits(kDbIsdnTraits);
+    SetReplyKindTable(kDbReplyKinds);
     ClearSlots();
     g_wApplId = 0;
 }

@@ -50,7 +50,8 @@ TEST(SimConfig, RefusesWhatCannotRun) {
 TEST(SimConfig, FaultAndStepNamesReadBack) {
     for (SimFault eFault : {SimFault::None, SimFault::NoNegoStart, SimFault::WrongPassword, SimFault::RefuseService,
                             SimFault::Silence, SimFault::ForeignVersion, SimFault::Garbage, SimFault::StxNoise, SimFault::SplitBytes,
-                            SimFault::LineLostClose, SimFault::LineLostKillPeer, SimFault::Echo}) {
+                            SimFault::LineLostClose, SimFault::LineLostKillPeer, SimFault::Echo, SimFault::NackOnce,
+                            SimFault::WrongRestartAck}) {
         EXPECT_EQ(ParseSimFault(SimFaultName(eFault)), eFault) << SimFaultName(eFault);
     }
     for (SimStep eStep : {SimStep::Prompt, SimStep::Access, SimStep::Password, SimStep::Service, SimStep::Version,

@@ -3,6 +3,7 @@
 #include <wx/config.h>
 #include <wx/log.h>
 
+#include "platform/BrokenPipe.h"
 #include "platform/FrontEnd.h"
 #include "platform/Profile.h"
 #include "platform/ToolTraits.h"
@@ -13,6 +14,7 @@
 bool CUpgradeApp::OnInit() {
     // No command line: the base class's parsing is not run.
     SetToolTraits(kUpgradeToolTraits);
+    IgnoreBrokenPipes();
     // Log messages go to stderr, never into message boxes of their own.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     return true;

@@ -26,11 +26,7 @@ bool ApplyUpgradeVersion(CPacketLink& link, const std::string& strVersion) {
     if (link.Traits().bModuleWarning && NeedsModuleWarning(strVersion) && !ConfirmModule()) {
         return false;
     }
-    if (const std::optional<std::string> mismatch = CheckSystemModel(ProfileModel(), strVersion)) {
-        ShowMismatch(*mismatch);
-        return false;
-    }
-    return true;
+    return UpgradeModelFits(strVersion);
 }
 
 bool SendUpgradeStartReq(CPacketLink& link) { return SendStartReq(link, SVC_UPGRADE); }
@@ -56,6 +52,14 @@ constexpr NegoExchange kUpgradeTail[] = {
 }  // namespace
 
 const NegotiationTool kUpgradeNegotiation{UpgradeServiceCode, ApplyUpgradeVersion, kUpgradeTail};
+
+bool UpgradeModelFits(const std::string& strVersion) {
+    if (const std::optional<std::string> mismatch = CheckSystemModel(ProfileModel(), strVersion)) {
+        ShowMismatch(*mismatch);
+        return false;
+    }
+    return true;
+}
 
 bool NeedsModuleWarning(const std::string& strVersion) {
     if (strVersion.size() < 10) {

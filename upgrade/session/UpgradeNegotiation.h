@@ -10,6 +10,10 @@
 
 extern const NegotiationTool kUpgradeNegotiation;
 
+// The model check of the upgrade tool's System Type on the version text; a mismatch is shown in
+// its message box and gives false. Nothing is written to the profile.
+bool UpgradeModelFits(const std::string& strVersion);
+
 // Whether the version text names a TKX-500 Ver3 system that may lack the TRVU module: character
 // 2 is '9', character 6 '2' or 'B', and character 9 below 'G' as a signed byte. A text too short
 // for character 9 does not qualify.

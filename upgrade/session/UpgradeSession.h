@@ -19,8 +19,8 @@ int UpgradeSessionThreadProc();
 // start-up (SetToolTraits(kUpgradeToolTraits) does the same).
 void SelectUpgradeTool();
 
-// The link sessions (the serial, TCP and USB ones return 0; the ISDN link fails as "link is not
-// available" until it is built, with the result code 1). The modem link runs the serial session on
+// The link sessions (the serial, TCP and USB ones return 0; the ISDN one its result code,
+// upgrade/session/IsdnUpgradeSession.h). The modem link runs the serial session on
 // the call that the progress dialog placed.
 int SERIAL_RunUpgradeSession();
 int TCP_RunUpgradeSession();
