@@ -4,6 +4,10 @@
 // that has given up, the unsent tail kept), the close seen from either side, the end of the
 // thread, and the lines that differ between the two tools. Long waits run on a driven clock.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <algorithm>
 #include <atomic>
@@ -542,6 +546,24 @@ TEST_P(TcpThreadToolTextsTest, TheCloseRequestAndTheDataConnectionAreLoggedAsThe
     DATASocket data;
     ASSERT_TRUE(data.ConnectServer("127.0.0.1", dataPeer.Port()));
     EXPECT_EQ(HasMonitorLine(" TCP Socket Connect() : success \n"), GetParam().bDataConnectLine);
+}
+
+TEST_P(TcpThreadToolTextsTest, ADataSocketThatCannotBeMadeIsLoggedAsTheToolDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool bStatusLine = GetParam().bDataConnectLine;
+    // In a child process that may open no more descriptors.
+    EXPECT_EXIT(
+        {
+            DATASocket data;
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = 0;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            const bool bConnected = data.ConnectServer("127.0.0.1", SYSTEM_TCP_PORT);
+            const bool bLine = HasMonitorLine(" [ERROR] TCP Socket Create()[error:" + std::to_string(EMFILE) + "]\n");
+            std::_Exit(!bConnected && bLine == bStatusLine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
