@@ -23,6 +23,7 @@
 
 #include "links/Frames.h"
 #include "links/JobState.h"
+#include "links/StatusLog.h"
 #include "links/TcpThread.h"
 #include "platform/ToolTraits.h"
 #include "tests/support/TcpTestPeer.h"
@@ -555,11 +556,17 @@ TEST_P(TcpThreadToolTextsTest, ADataSocketThatCannotBeMadeIsLoggedAsTheToolDoes)
     EXPECT_EXIT(
         {
             DATASocket data;
+            // A status line first: the undefined-behaviour checks learn the front end's type while
+            // they can still open the descriptors they need for it.
+            MonitorPrint("-");
             rlimit limit{};
             getrlimit(RLIMIT_NOFILE, &limit);
+            const rlim_t nAllowed = limit.rlim_cur;
             limit.rlim_cur = 0;
             setrlimit(RLIMIT_NOFILE, &limit);
             const bool bConnected = data.ConnectServer("127.0.0.1", SYSTEM_TCP_PORT);
+            limit.rlim_cur = nAllowed;
+            setrlimit(RLIMIT_NOFILE, &limit);
             const bool bLine = HasMonitorLine(" [ERROR] TCP Socket Create()[error:" + std::to_string(EMFILE) + "]\n");
             std::_Exit(!bConnected && bLine == bStatusLine ? 0 : 1);
         },
