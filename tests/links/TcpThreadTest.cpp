@@ -460,10 +460,10 @@ struct TcpToolCase {
     // A six-byte send: the trace lines it writes, in order, and lines it must not write.
     std::vector<std::string> sendLines;
     std::vector<std::string> sendLinesAbsent;
-    size_t nLongestDumpedReceive;  // the receive buffer is dumped while it holds fewer bytes
+    size_t nLongestDumpedReceive;  // the most bytes the receive buffer holds and is still dumped
     int nPollMarks;                // ".-" lines of a receive request that polls until it fails
     bool bCloseRequestLine;        // "OnSocketClose"
-    bool bDataConnectLine;         // " TCP Socket Connect() : success \n"
+    bool bDataConnectLine;         // the data socket's connect and create failure status lines
 };
 
 void PrintTo(const TcpToolCase& tool, std::ostream* pOut) { *pOut << tool.szTool; }
