@@ -7,6 +7,7 @@
 #include "links/Numbering.h"
 #include "links/StatusLog.h"
 #include "platform/Format.h"
+#include "platform/ToolTraits.h"
 
 namespace {
 
@@ -99,16 +100,20 @@ bool AppendSendBuffer(const uint8_t* pBytes, int nLength) {
     if (nLength < 0 || (pBytes == nullptr && nLength > 0)) {
         return false;
     }
+    int nNewCount = 0;
     const bool bAppended = g_abSendBuffer.WithLock([&](uint8_t* pData, int& nCount, int nCapacity) {
         if (nCount + nLength >= nCapacity) {
             return false;
         }
         std::memcpy(pData + nCount, pBytes, static_cast<size_t>(nLength));
         nCount += nLength;
+        nNewCount = nCount;
         return true;
     });
     if (!bAppended) {
         MonitorPrint("SendBuffer is full!");
+    } else if (GetToolTraits().linkTexts.bTraceSendBufferCount) {
+        WriteTraceLinef("g_nCountSendBuffer is %d", nNewCount);
     }
     return bAppended;
 }

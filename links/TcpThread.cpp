@@ -32,6 +32,16 @@ std::string DumpWithHead(const std::string& strHead, const uint8_t* pBytes, int 
     return strHead + (nBytesAt == std::string::npos ? std::string() : strDump.substr(nBytesAt + 2));
 }
 
+const LinkTextTraits& LinkTexts() { return GetToolTraits().linkTexts; }
+
+// The upgrade tool's sign that a receive request polls on: ".-" at the poll counts 0 and 19.
+void MarkReceivePoll() {
+    constexpr int kMarkEvery = 19;
+    if (LinkTexts().bReceivePollMarks && g_nRecvPollCount.load() % kMarkEvery == 0) {
+        MonitorPrint(".-");
+    }
+}
+
 // The error code a trace line shows for a failed socket call.
 int SocketErrorCode(const SocketResult& result) {
     switch (result.eStatus) {
@@ -277,6 +287,9 @@ void CTCPThread::OnSocketConnect(const std::shared_ptr<CTcpEventPair>& pPair) {
 }
 
 void CTCPThread::OnSocketClose(const std::shared_ptr<CTcpEventPair>& pPair) {
+    if (LinkTexts().bLogCloseRequest) {
+        MonitorPrint("OnSocketClose");
+    }
     // A socket the peer has closed is released here too.
     m_socket.Close();
     m_bConnected.store(false);
@@ -316,6 +329,9 @@ void CTCPThread::OnSocketSend(const std::shared_ptr<CTcpEventPair>& pPair) {
         // A retry sends the bytes that have not gone yet.
         const SocketResult result = m_socket.Send(abBytes.data() + nSent, nCount - nSent, tStop);
         nSent += result.nBytes;
+        if (nTry == 0 && LinkTexts().bTraceFirstSendTry) {
+            WriteTraceLinef("%d/%d", result.Ok() ? result.nBytes : -1, nCount);
+        }
         if (result.Ok()) {
             bSent = true;
             break;
@@ -341,7 +357,8 @@ void CTCPThread::OnSocketSend(const std::shared_ptr<CTcpEventPair>& pPair) {
         }
     });
     if (bSent && nCount < 20) {
-        WriteTraceLine(DumpWithHead(FormatText("RAWWriteData[%d/%d]:", nSent, nCount), abBytes.data(), nSent));
+        WriteTraceLine(DumpWithHead(FormatText("%s[%d/%d]:", LinkTexts().szSendDumpTitle, nSent, nCount),
+                                    abBytes.data(), nSent));
     }
     SetResultEvent(pPair, bSent);
 }
@@ -358,6 +375,7 @@ void CTCPThread::OnSocketReceive(const std::shared_ptr<CTcpEventPair>& pPair) {
         return;
     }
     // The request comes back after the poll interval; meanwhile the thread goes on taking bytes in.
+    MarkReceivePoll();
     m_deferredReceives.push_back(DeferredReceive{pPair, ClockNow() + kTcpReceivePollInterval});
 }
 
@@ -385,6 +403,7 @@ void CTCPThread::LookAtDeferredReceives() {
             SetResultEvent(deferred.pPair, false);
             continue;
         }
+        MarkReceivePoll();
         deferred.tNextLook = now + kTcpReceivePollInterval;
         stillPolling.push_back(deferred);
     }
@@ -445,7 +464,7 @@ void CTCPThread::OnReceive() {
             result = m_socket.Receive(abPiece, std::min(g_ReceiveQueue.GetFreeSpace(), kTcpReceivePiece));
             if (result.Ok()) {
                 g_ReceiveQueue.Write(abPiece, result.nBytes);
-            } else if (result.eStatus == SocketStatus::Failed) {
+            } else if (result.eStatus == SocketStatus::Failed && LinkTexts().bReceiveErrorLines) {
                 WriteTraceLine("Receive socket error");
             }
         } else {
@@ -458,7 +477,7 @@ void CTCPThread::OnReceive() {
                     m_socket.Receive(pData + nCount, std::min(nCapacity - nCount, kTcpReceivePiece));
                 if (piece.Ok()) {
                     nCount += piece.nBytes;
-                    if (nCount < 20) {
+                    if (nCount < LinkTexts().nReceivedDumpBelow) {
                         strDump = DumpWithHead(FormatText("Socket-Received[+%d=%d]:", piece.nBytes, nCount), pData,
                                                nCount);
                     }
@@ -469,7 +488,7 @@ void CTCPThread::OnReceive() {
             if (!strDump.empty()) {
                 WriteTraceLine(strDump);
             }
-            if (result.eStatus == SocketStatus::Failed) {
+            if (result.eStatus == SocketStatus::Failed && LinkTexts().bReceiveErrorLines) {
                 WriteTraceLinef("Receive socket error, size : %d", nNewCount);
             }
         }
@@ -597,7 +616,11 @@ bool DATASocket::ConnectServer(const std::string& strHost, int nPort) {
     m_nPort = nPort;
     int nError = 0;
     if (!m_socket.Create(nError)) {
-        WriteTraceLinef("DATASocket: socket creation failed: %s", std::strerror(nError));
+        if (LinkTexts().bDataConnectLines) {
+            MonitorPrintf(" [ERROR] TCP Socket Create()[error:%d]\n", nError);
+        } else {
+            WriteTraceLinef("DATASocket: socket creation failed: %s", std::strerror(nError));
+        }
         return false;
     }
     const SocketResult result = m_socket.Connect(m_szHost, m_nPort, ClockNow() + kDataConnectWait);
@@ -609,6 +632,9 @@ bool DATASocket::ConnectServer(const std::string& strHost, int nPort) {
         return false;
     }
     m_bConnected.store(true);
+    if (LinkTexts().bDataConnectLines) {
+        MonitorPrint(" TCP Socket Connect() : success \n");
+    }
     return true;
 }
 

@@ -15,8 +15,18 @@
 #include "links/StatusLog.h"
 #include "platform/Format.h"
 #include "platform/ProfileKeys.h"
+#include "platform/ToolTraits.h"
 
 namespace {
+
+// The handle and set-up failure lines: status lines in one tool, trace lines only in the other.
+void LogPortSetupLine(const std::string& strLine) {
+    if (GetToolTraits().linkTexts.bPortSetupLinesAreStatusLines) {
+        MonitorPrint(strLine);
+    } else {
+        WriteTraceLine(strLine);
+    }
+}
 
 struct BaudEntry {
     int nRate;
@@ -98,7 +108,7 @@ bool CSerialPort::Open(const std::string& strPortText, int nBaudIndex) {
             m_idComDev = -1;
         }
     }
-    WriteTraceLinef("COM handle [%x]", static_cast<unsigned>(m_idComDev));
+    LogPortSetupLine(FormatText("COM handle [%x]", static_cast<unsigned>(m_idComDev)));
     if (m_idComDev < 0) {
         MonitorPrintf("Invalid handle (Error Code = %d)", nError);
         return false;
@@ -107,12 +117,12 @@ bool CSerialPort::Open(const std::string& strPortText, int nBaudIndex) {
     tcflush(m_idComDev, TCIOFLUSH);
 
     if (!SetTimeouts()) {
-        WriteTraceLine("SetTimeouts ERROR");
+        LogPortSetupLine("SetTimeouts ERROR");
         Close();
         return false;
     }
     if (!SetState(nBaudIndex)) {
-        WriteTraceLine("SetState Error!");
+        LogPortSetupLine("SetState Error!");
         Close();
         return false;
     }

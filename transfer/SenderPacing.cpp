@@ -64,6 +64,9 @@ const ZmodemSenderTraits kDbToolSenderTraits = {
     false,
     "DB Uploading through ",
     4,
+    false,
+    false,
+    false,
 };
 
 const ZmodemSenderTraits kUpgradeSenderTraits = {
@@ -88,6 +91,9 @@ const ZmodemSenderTraits kUpgradeSenderTraits = {
     true,
     "Sending through ",
     100,
+    true,
+    true,
+    true,
 };
 
 const ZmodemSenderTraits& GetSenderTraits() {

@@ -41,6 +41,14 @@ struct ZmodemSenderTraits {
     bool bWholeFile;
     const char* szProtocolPrefix;  // "DB Uploading through " + "LAN", ...
     int nLanByteReadPolls;         // 5 ms polls of a timed byte read on LAN (700 on other links)
+    // In the ZACK and ZRPOS waits of the handshake every miss, a time-out too, is shown as a bad
+    // frame once the link is known to stand; otherwise only a header that came is shown, and only a
+    // time-out asks after the link.
+    bool bEveryMissShown;
+    // "TxBuffer is cleared." goes to the trace file before a ZSINIT is sent again.
+    bool bTraceTxBufferCleared;
+    // The worker ends with the status line "WaitCount in readline() is %d" (g_nWaitCount).
+    bool bLogWaitCount;
 };
 
 // The database tool's sender and the upgrade tool's.

@@ -121,6 +121,18 @@ private:
         m_s.ShowStatusf("%s%d : %02x %02x %02x %02x...", szPrefix, nType, m_header[ZP0], m_header[ZP1],
                         m_header[ZP2], m_header[ZP3]);
     }
+    // A handshake wait read another header than the awaited one and ZABORT, or none (nType < 0):
+    // shows it as a bad frame, as the traits say. False when the link has gone.
+    bool ShowMiss(const char* szPrefix, int nType) {
+        const bool bTimedOut = nType < 0;
+        if ((bTimedOut || m_traits.bEveryMissShown) && m_s.IsLinkLost()) {
+            return false;
+        }
+        if (!bTimedOut || m_traits.bEveryMissShown) {
+            ShowFrame(szPrefix, nType);
+        }
+        return true;
+    }
 
     CZmodemSession& m_s;
     ZmodemState& m_zs;
@@ -246,17 +258,17 @@ int CZmodemSender::WaitZsinitAck() {
             m_s.CancelTransfer();
             return kEnded;
         }
-        if (nType < 0 && m_s.IsLinkLost()) {
+        if (!ShowMiss("  Bad ZACK -- Frame Type ", nType)) {
             return Disconnected();
-        }
-        if (nType >= 0) {
-            ShowFrame("  Bad ZACK -- Frame Type ", nType);
         }
         if (CountRetry()) {
             return GiveUp();
         }
         m_s.ClearRxBuffer();
         m_s.ClearTxBuffer();
+        if (m_traits.bTraceTxBufferCleared) {
+            WriteTraceLine("TxBuffer is cleared.");
+        }
         m_s.ShowStatus("  Sending ZSINIT...");
         m_s.SendZSINIT();
     }
@@ -277,11 +289,8 @@ int CZmodemSender::WaitZfileZrpos() {
             m_s.CancelTransfer();
             return kEnded;
         }
-        if (nType < 0 && m_s.IsLinkLost()) {
+        if (!ShowMiss("  Bad ZRPOS -- Frame Type ", nType)) {
             return Disconnected();
-        }
-        if (nType >= 0) {
-            ShowFrame("  Bad ZRPOS -- Frame Type ", nType);
         }
         m_s.SendZFILE(m_zs.szZFileName);
         m_s.ShowStatus("  Send ZFILE...");
@@ -509,8 +518,12 @@ void CZmodemSender::Run() {
 }  // namespace
 
 int ZmodemSendThread(CZmodemSession& session) {
-    CZmodemSender sender(session, GetSenderTraits());
+    const ZmodemSenderTraits& traits = GetSenderTraits();
+    CZmodemSender sender(session, traits);
     sender.Run();
+    if (traits.bLogWaitCount) {
+        MonitorPrintf("WaitCount in readline() is %d", g_nWaitCount.load());
+    }
     g_hDBFile.Close();
     session.MarkEnd();
     return 0;

@@ -9,6 +9,8 @@
 #include "platform/Format.h"
 #include "transfer/DbFile.h"
 
+std::atomic<int> g_nWaitCount{0};
+
 namespace {
 constexpr int kCancelCanCount = 10;  // CAN bytes sent straight after the cancel frames
 
@@ -30,6 +32,12 @@ std::string DurationText(uint32_t dwSeconds) {
     strText += '.';
     AppendZeroPadded(strText, dwSeconds % 60, 2);
     return strText;
+}
+
+void RaiseWaitCount(int nPoll) {
+    int nHighest = g_nWaitCount.load();
+    while (nPoll > nHighest && !g_nWaitCount.compare_exchange_weak(nHighest, nPoll)) {
+    }
 }
 }  // namespace
 
@@ -81,18 +89,23 @@ int CZmodemSession::ReadByteWaiting() {
     // Whatever the trace gathered goes to the file before the wait.
     FlushTraceLines();
     // As many polls as the link allows, kBytePollInterval apart; a cancel ends the wait at once.
-    const Clock::TimePoint deadline = ClockNow() + kBytePollInterval * m_link.ByteReadPolls();
+    // The poll a byte came at is the time waited for it in poll intervals.
+    const int nPolls = m_link.ByteReadPolls();
+    const Clock::TimePoint start = ClockNow();
+    const Clock::TimePoint deadline = start + kBytePollInterval * nPolls;
     for (;;) {
         if (CancelRequested()) {
             return -1;
         }
         const Clock::TimePoint now = ClockNow();
         if (now >= deadline) {
+            RaiseWaitCount(nPolls - 1);
             return -1;
         }
         m_link.WaitForInput(std::min<Milliseconds>(kBytePollInterval,
                                                    std::chrono::duration_cast<Milliseconds>(deadline - now)));
         if (RefillRxBuffer()) {
+            RaiseWaitCount(std::min(static_cast<int>((ClockNow() - start) / kBytePollInterval), nPolls - 1));
             return m_abRxBuffer[m_nRxHead++];
         }
     }

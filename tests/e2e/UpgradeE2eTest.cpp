@@ -28,8 +28,9 @@ constexpr int kSimTkx70 = 3;
 constexpr int kUpgradeTkx900 = 0;
 constexpr int kUpgradeTkx70 = 3;
 
-const std::vector<std::string> kLanEnd = {"Disconnecting.", "Disconnecting...Success", "Erase upgrading process.",
-                                          "Erase upgrading process...Success"};
+// The control thread logs the close request it is given.
+const std::vector<std::string> kLanEnd = {"Disconnecting.", "OnSocketClose", "Disconnecting...Success",
+                                          "Erase upgrading process.", "Erase upgrading process...Success"};
 
 // The system took the image whole, confirmed its sum and started to flash it.
 void ExpectFlashed(const SimSessionRecord& record, const Bytes& image) {

@@ -339,6 +339,25 @@ TEST_F(FramesSendBuffer, RefusesWhenPendingPlusLengthReachesTheCapacity) {
     EXPECT_EQ(m_frontEnd.MonitorLines(), (std::vector<std::string>{"SendBuffer is full!", "SendBuffer is full!"}));
 }
 
+TEST_F(FramesSendBuffer, EachAppendTracesTheNewCountOnlyInTheUpgradeTool) {
+    for (const ToolTraits* pTraits : {&kDbToolTraits, &kUpgradeToolTraits}) {
+        SCOPED_TRACE(pTraits->szAppTitle);
+        CScopedToolTraits tool(*pTraits);
+        g_abSendBuffer.Clear();
+        ASSERT_TRUE(AppendSendBuffer(Bytes(9, 0x0D)));
+        EXPECT_FALSE(AppendSendBuffer(Bytes(7, 0x0D)));  // refused: the count stays
+        ASSERT_TRUE(AppendSendBuffer(Bytes(6, 0x0D)));
+
+        const std::string strTrace = m_scratch.TraceText();
+        const bool bTraced = pTraits == &kUpgradeToolTraits;
+        EXPECT_EQ(strTrace.find("]g_nCountSendBuffer is 9\n") != std::string::npos, bTraced);
+        EXPECT_EQ(strTrace.find("]g_nCountSendBuffer is 15\n") != std::string::npos, bTraced);
+        EXPECT_EQ(strTrace.find("g_nCountSendBuffer is 16"), std::string::npos);
+        EXPECT_EQ(strTrace.find("g_nCountSendBuffer is 9\n"), strTrace.rfind("g_nCountSendBuffer is 9\n"))
+            << "a refused append traced the count";
+    }
+}
+
 TEST_F(FramesSendBuffer, RefusesANegativeLength) {
     const uint8_t by = 0x0D;
     EXPECT_FALSE(AppendSendBuffer(&by, -1));

@@ -1,9 +1,13 @@
 // The LAN link's control thread and data socket against a plain loopback peer: the four requests
 // and their answers, the receive path into the session buffer and the queue (no byte lost or
 // doubled, also when the reader lags behind), the send path (nothing sent or changed for a poster
-// that has given up, the unsent tail kept), the close seen from either side, and the end of the
-// thread. Long waits run on a driven clock.
+// that has given up, the unsent tail kept), the close seen from either side, the end of the
+// thread, and the lines that differ between the two tools. Long waits run on a driven clock.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +23,7 @@
 
 #include "links/Frames.h"
 #include "links/JobState.h"
+#include "links/StatusLog.h"
 #include "links/TcpThread.h"
 #include "platform/ToolTraits.h"
 #include "tests/support/TcpTestPeer.h"
@@ -446,5 +451,146 @@ TEST_F(TcpThreadTest, DataSocketOnCloseTellsTheUserOnce) {
     EXPECT_EQ(boxes[0].strText, "RVT Client Program is terminated. The TCP connection is closed!");
     EXPECT_FALSE(data.IsConnected());
 }
+
+// ---- What each tool writes ------------------------------------------------------------------------
+
+struct TcpToolCase {
+    const char* szTool;
+    const ToolTraits* pTraits;
+    // A six-byte send: the trace lines it writes, in order, and lines it must not write.
+    std::vector<std::string> sendLines;
+    std::vector<std::string> sendLinesAbsent;
+    size_t nLongestDumpedReceive;  // the most bytes the receive buffer holds and is still dumped
+    int nPollMarks;                // ".-" lines of a receive request that polls until it fails
+    bool bCloseRequestLine;        // "OnSocketClose"
+    bool bDataConnectLine;         // the data socket's connect and create failure status lines
+};
+
+void PrintTo(const TcpToolCase& tool, std::ostream* pOut) { *pOut << tool.szTool; }
+
+class TcpThreadToolTextsTest : public TcpThreadTest, public ::testing::WithParamInterface<TcpToolCase> {
+protected:
+    // The trace file's texts, each line without its time stamp.
+    std::vector<std::string> TraceTexts() const {
+        std::vector<std::string> texts;
+        std::istringstream lines(TraceText());
+        for (std::string strLine; std::getline(lines, strLine);) {
+            const size_t nEnd = strLine.find(']');
+            texts.push_back(nEnd == std::string::npos ? strLine : strLine.substr(nEnd + 1));
+        }
+        return texts;
+    }
+    bool TraceHas(const std::string& strText) const {
+        const std::vector<std::string> texts = TraceTexts();
+        return std::find(texts.begin(), texts.end(), strText) != texts.end();
+    }
+    int CountMonitorLines(const std::string& strLine) const {
+        const std::vector<std::string> lines = m_frontEnd.MonitorLines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), strLine));
+    }
+
+    CScopedToolTraits m_tool{*GetParam().pTraits};
+};
+
+TEST_P(TcpThreadToolTextsTest, ASendTracesAsTheToolDoes) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    const std::vector<uint8_t> frame = {0x02, 0x11, 0x12, 0x00, 0x00, 0x03};
+    ASSERT_TRUE(AppendSendBuffer(frame));
+    ASSERT_TRUE(TCP_WriteData(m_thread));
+    EXPECT_EQ(peer.Receive(frame.size()), frame);
+
+    const std::vector<std::string> texts = TraceTexts();
+    size_t nAt = 0;
+    for (const std::string& strLine : GetParam().sendLines) {
+        const auto found = std::find(texts.begin() + static_cast<long>(nAt), texts.end(), strLine);
+        ASSERT_NE(found, texts.end()) << "missing, or out of order: " << strLine;
+        nAt = static_cast<size_t>(found - texts.begin()) + 1;
+    }
+    for (const std::string& strLine : GetParam().sendLinesAbsent) {
+        EXPECT_FALSE(TraceHas(strLine)) << strLine;
+    }
+}
+
+TEST_P(TcpThreadToolTextsTest, TheReceiveBufferIsDumpedUpToTheToolsCount) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    const size_t nLongest = GetParam().nLongestDumpedReceive;
+    ASSERT_TRUE(peer.Send(std::vector<uint8_t>(nLongest, 0x55)));
+    ASSERT_TRUE(PollUntil([&] { return g_abRecvBuffer.Count() == static_cast<int>(nLongest); }));
+    ASSERT_TRUE(peer.Send({0x66}));
+    ASSERT_TRUE(PollUntil([&] { return g_abRecvBuffer.Count() == static_cast<int>(nLongest) + 1; }));
+    // The receive thread writes the line after it has raised the count.
+    ASSERT_TRUE(TCP_StopThread(m_thread));
+
+    const std::string strTrace = TraceText();
+    EXPECT_NE(strTrace.find("=" + std::to_string(nLongest) + "]:"), std::string::npos);
+    EXPECT_EQ(strTrace.find("[+1=" + std::to_string(nLongest + 1) + "]:"), std::string::npos);
+}
+
+TEST_P(TcpThreadToolTextsTest, APollingReceiveRequestIsMarkedAsTheToolDoes) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    CStepClock clock;
+    CScopedClock useClock(clock);
+    EXPECT_FALSE(TimedReceiveRequest(clock).first);
+    EXPECT_EQ(CountMonitorLines(".-"), GetParam().nPollMarks);
+}
+
+TEST_P(TcpThreadToolTextsTest, TheCloseRequestAndTheDataConnectionAreLoggedAsTheToolDoes) {
+    CTcpTestPeer peer;
+    ASSERT_TRUE(StartAndConnect(peer));
+    EXPECT_TRUE(TCP_Disconnect(m_thread));
+    EXPECT_EQ(HasMonitorLine("OnSocketClose"), GetParam().bCloseRequestLine);
+
+    CTcpTestPeer dataPeer;
+    DATASocket data;
+    ASSERT_TRUE(data.ConnectServer("127.0.0.1", dataPeer.Port()));
+    EXPECT_EQ(HasMonitorLine(" TCP Socket Connect() : success \n"), GetParam().bDataConnectLine);
+}
+
+TEST_P(TcpThreadToolTextsTest, ADataSocketThatCannotBeMadeIsLoggedAsTheToolDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool bStatusLine = GetParam().bDataConnectLine;
+    // In a child process that may open no more descriptors.
+    EXPECT_EXIT(
+        {
+            DATASocket data;
+            // A status line first: the undefined-behaviour checks learn the front end's type while
+            // they can still open the descriptors they need for it.
+            MonitorPrint("-");
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            const rlim_t nAllowed = limit.rlim_cur;
+            limit.rlim_cur = 0;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            const bool bConnected = data.ConnectServer("127.0.0.1", SYSTEM_TCP_PORT);
+            limit.rlim_cur = nAllowed;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            const bool bLine = HasMonitorLine(" [ERROR] TCP Socket Create()[error:" + std::to_string(EMFILE) + "]\n");
+            std::_Exit(!bConnected && bLine == bStatusLine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothTools, TcpThreadToolTextsTest,
+    ::testing::Values(TcpToolCase{"Database",
+                                  &kDbToolTraits,
+                                  {"RAWWriteData[6/6]: 02 11 12 00 00 03"},
+                                  {"g_nCountSendBuffer is 6", "6/6", "Write Raw Data[6/6]: 02 11 12 00 00 03"},
+                                  19,
+                                  0,
+                                  false,
+                                  false},
+                      TcpToolCase{"Upgrade",
+                                  &kUpgradeToolTraits,
+                                  {"g_nCountSendBuffer is 6", "6/6", "Write Raw Data[6/6]: 02 11 12 00 00 03"},
+                                  {"RAWWriteData[6/6]: 02 11 12 00 00 03"},
+                                  49,
+                                  2,
+                                  true,
+                                  true}),
+    [](const ::testing::TestParamInfo<TcpToolCase>& info) { return std::string(info.param.szTool); });
 
 }  // namespace

@@ -45,6 +45,14 @@ PeerBytes CScriptedReceiver::DataSubPacket(const PeerFrame& frame) {
     return {};
 }
 
+std::optional<PeerBytes> CScriptedReceiver::NextMiss(const std::vector<int>& misses, size_t& nUsed) {
+    if (nUsed >= misses.size()) {
+        return std::nullopt;
+    }
+    const int nType = misses[nUsed++];
+    return nType < 0 ? PeerBytes{} : peer::HexHeader(nType, 0);
+}
+
 PeerBytes CScriptedReceiver::Answer(const PeerFrame& frame) {
     if (m_faults.bSilent || m_bSilent) {
         return {};
@@ -75,9 +83,15 @@ PeerBytes CScriptedReceiver::Answer(const PeerFrame& frame) {
             if (m_faults.bAbortZsinit) {
                 return peer::HexHeader(kZabort, 0);
             }
+            if (std::optional<PeerBytes> miss = NextMiss(m_faults.zsinitMisses, m_nZsinitMisses)) {
+                return *miss;
+            }
             m_expect = Expect::Attention;
             return {};
         case kZfile:
+            if (std::optional<PeerBytes> miss = NextMiss(m_faults.zfileMisses, m_nZfileMisses)) {
+                return *miss;
+            }
             m_expect = Expect::FileInfo;
             return {};
         case kZdata:

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/transfer/ScriptedPeer.h"
 
@@ -18,6 +20,9 @@ struct ReceiverFaults {
     bool bAbortAtZcrcq = false;    // answers the first ZCRCQ with ZABORT
     bool bSkipFile = false;        // answers the ZEOF with ZSKIP instead of ZRINIT
     bool bNoFinalZrinit = false;   // leaves the ZEOF unanswered
+    // The first ZSINITs (ZFILEs) get these answers instead: a header type, or -1 for none.
+    std::vector<int> zsinitMisses{};
+    std::vector<int> zfileMisses{};
 };
 
 class CScriptedReceiver {
@@ -36,6 +41,8 @@ public:
 private:
     PeerBytes Answer(const PeerFrame& frame);
     PeerBytes DataSubPacket(const PeerFrame& frame);
+    // The next of misses, as the bytes it answers with; nullopt once they are used up.
+    static std::optional<PeerBytes> NextMiss(const std::vector<int>& misses, size_t& nUsed);
 
     ReceiverFaults m_faults;
     enum class Expect { None, Attention, FileInfo, Data } m_expect = Expect::None;
@@ -47,5 +54,7 @@ private:
     bool m_bSilent = false;
     bool m_bGotZfin = false;
     int m_nZcrcqs = 0;
+    size_t m_nZsinitMisses = 0;
+    size_t m_nZfileMisses = 0;
     int m_nSubPackets = 0;
 };

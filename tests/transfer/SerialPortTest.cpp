@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <sstream>
+#include <utility>
 #include <thread>
 
 #include "links/JobState.h"
@@ -15,9 +17,12 @@
 #include "links/StatusLog.h"
 #include "platform/ProfileKeys.h"
 #include "platform/SerialPort.h"
+#include "platform/ToolTraits.h"
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/ScopedGlobals.h"
+#include "tests/support/TextFiles.h"
 #include "tests/support/MemoryProfile.h"
 #include "tests/transfer/SerialPeerFixture.h"
 
@@ -135,6 +140,56 @@ TEST_F(SerialPortTest, FailedOpensLeaveNothingOpen) {
     EXPECT_EQ(refused.Descriptor(), -1);
     CSerialPort again;
     EXPECT_TRUE(again.Open("1", 6));
+}
+
+// The handle line and the set-up failure lines of an open, as status or trace lines; a handle
+// other than the failed open's -1 is shown as "open".
+std::vector<std::string> SetUpLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> setUp;
+    for (const std::string& strLine : lines) {
+        if (strLine.starts_with("COM handle [")) {
+            setUp.push_back(strLine == "COM handle [ffffffff]" ? strLine : "COM handle [open]");
+        } else if (strLine == "SetTimeouts ERROR" || strLine == "SetState Error!") {
+            setUp.push_back(strLine);
+        }
+    }
+    return setUp;
+}
+
+TEST_F(SerialPortTest, SetUpLinesAreStatusLinesOnlyInTheUpgradeTool) {
+    m_profile.Profile().WriteProfileString(kSectionCom, "COM2", (m_dir / "no-such-device").string());
+    struct Case {
+        const char* szName;
+        const char* szPort;
+        int nBaudIndex;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"opens", "1", 6, {"COM handle [open]"}},
+        {"no device", "2", 6, {"COM handle [ffffffff]"}},
+        {"line settings refused", "1", 99, {"COM handle [open]", "SetState Error!"}},
+    };
+    const std::pair<const char*, const ToolTraits*> tools[] = {{"database", &kDbToolTraits},
+                                                               {"upgrade", &kUpgradeToolTraits}};
+    for (const auto& [szTool, pTraits] : tools) {
+        CScopedToolTraits tool(*pTraits);
+        const bool bStatusLines = pTraits == &kUpgradeToolTraits;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(szTool) + ", " + c.szName);
+            m_frontEnd.Clear();
+            const size_t nTraceBefore = ReadText(TraceFilePath()).size();
+            CSerialPort port;
+            port.Open(c.szPort, c.nBaudIndex);
+            port.Close();
+            std::vector<std::string> traceTexts;
+            std::istringstream trace(ReadText(TraceFilePath()).substr(nTraceBefore));
+            for (std::string strLine; std::getline(trace, strLine);) {
+                traceTexts.push_back(strLine.substr(strLine.find(']') + 1));
+            }
+            EXPECT_EQ(SetUpLines(traceTexts), c.lines);
+            EXPECT_EQ(SetUpLines(m_frontEnd.MonitorLines()), bStatusLines ? c.lines : std::vector<std::string>{});
+        }
+    }
 }
 
 TEST_F(SerialPortTest, PortIsExclusiveAndClosedByItsDestructor) {
