@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr size_t kMaxAnswerLength = 80;  // a longer line is no answer of a modem
-
 speed_t SpeedOf(int nRate) {
     switch (nRate) {
         case 9600:
@@ -26,28 +24,6 @@ speed_t SpeedOf(int nRate) {
         default:
             return B38400;
     }
-}
-
-bool StartsWith(const std::string& strText, const char* szHead) { return strText.rfind(szHead, 0) == 0; }
-
-// The answer a line of the modem gives; None for echoed commands and anything else it says.
-ModemReply ClassifyLine(const std::string& strLine) {
-    if (strLine == "OK") {
-        return ModemReply::Ok;
-    }
-    if (StartsWith(strLine, "CONNECT")) {
-        return ModemReply::Connect;
-    }
-    if (strLine == "BUSY") {
-        return ModemReply::Busy;
-    }
-    if (strLine == "NO CARRIER" || strLine == "NO ANSWER" || strLine == "NO DIALTONE" || strLine == "NO DIAL TONE") {
-        return ModemReply::NoCarrier;
-    }
-    if (strLine == "ERROR") {
-        return ModemReply::Error;
-    }
-    return ModemReply::None;
 }
 
 int RemainingMs(Clock::TimePoint deadline) {
@@ -85,7 +61,7 @@ bool CAtModemLine::Open(const std::string& strPath, int nMaxRate) {
     }
     for (int nTry = 0; nTry < kCheckTries; ++nTry) {
         tcflush(m_fd, TCIFLUSH);
-        m_strLine.clear();
+        m_answers.Clear();
         if (!SendCommand("AT")) {
             break;
         }
@@ -145,7 +121,7 @@ bool CAtModemLine::SendCommand(const std::string& strCommand) {
 }
 
 bool CAtModemLine::Dial(const std::string& strNumber) {
-    m_strLine.clear();
+    m_answers.Clear();
     return m_fd >= 0 && SendCommand("ATDT" + strNumber);
 }
 
@@ -160,15 +136,7 @@ ModemReply CAtModemLine::WaitReply(Clock::TimePoint deadline) {
         char c = 0;
         const ssize_t nRead = ::read(m_fd, &c, 1);
         if (nRead == 1) {
-            if (c != '\r' && c != '\n') {
-                m_strLine.push_back(c);
-                if (m_strLine.size() > kMaxAnswerLength) {
-                    m_strLine.clear();
-                }
-                continue;
-            }
-            const ModemReply reply = ClassifyLine(m_strLine);
-            m_strLine.clear();
+            const ModemReply reply = m_answers.Take(c);
             m_bOnline = m_bOnline || reply == ModemReply::Connect;
             if (reply != ModemReply::None) {
                 return reply;
@@ -239,7 +207,7 @@ bool CAtModemLine::DropCall() {
         }
         ClockSleep(kEscapeGuard);
     }
-    m_strLine.clear();
+    m_answers.Clear();
     if (!SendCommand("ATH")) {
         return false;
     }
