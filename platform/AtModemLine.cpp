@@ -65,12 +65,7 @@ bool CAtModemLine::Open(const std::string& strPath, int nMaxRate) {
         if (!SendCommand("AT")) {
             break;
         }
-        const Clock::TimePoint deadline = ClockNow() + kCheckWait;
-        ModemReply reply = ModemReply::None;
-        do {
-            reply = WaitReply(deadline);
-        } while (reply != ModemReply::Ok && reply != ModemReply::None && reply != ModemReply::Lost &&
-                 reply != ModemReply::Cancelled);
+        const ModemReply reply = WaitOk(ClockNow() + kCheckWait);
         if (reply == ModemReply::Ok) {
             return true;
         }
@@ -157,6 +152,15 @@ ModemReply CAtModemLine::WaitReply(Clock::TimePoint deadline) {
     }
 }
 
+ModemReply CAtModemLine::WaitOk(Clock::TimePoint deadline) {
+    ModemReply reply = ModemReply::None;
+    do {
+        reply = WaitReply(deadline);
+    } while (reply != ModemReply::Ok && reply != ModemReply::None && reply != ModemReply::Lost &&
+             reply != ModemReply::Cancelled);
+    return reply;
+}
+
 void CAtModemLine::Cancel() {
     m_bCancelled.store(true);
     if (m_aCancelPipe[1] >= 0) {
@@ -212,12 +216,7 @@ bool CAtModemLine::DropCall() {
         return false;
     }
     // The modem's OK is awaited briefly; the close that follows ends the call in any case.
-    const Clock::TimePoint deadline = ClockNow() + kCheckWait;
-    ModemReply reply = ModemReply::None;
-    do {
-        reply = WaitReply(deadline);
-    } while (reply != ModemReply::Ok && reply != ModemReply::None && reply != ModemReply::Lost &&
-             reply != ModemReply::Cancelled);
+    WaitOk(ClockNow() + kCheckWait);
     m_bOnline = false;
     return true;
 }

@@ -37,6 +37,8 @@ public:
 private:
     bool SetLine(int nMaxRate);
     bool SendCommand(const std::string& strCommand);
+    // Answers until "OK", or until the wait ends without one: Ok, None, Lost or Cancelled.
+    ModemReply WaitOk(Clock::TimePoint deadline);
     bool HasModemLines() const;
 
     int m_fd = -1;
