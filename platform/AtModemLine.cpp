@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/RawLine.h"
+
 namespace {
 
 speed_t SpeedOf(int nRate) {
@@ -82,13 +84,7 @@ bool CAtModemLine::SetLine(int nMaxRate) {
     if (tcgetattr(m_fd, &tio) != 0) {
         return false;
     }
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    // Carrier is watched through the modem lines, so the device opens and reads without it.
-    tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
+    MakeRawLine(tio);
     const speed_t speed = SpeedOf(nMaxRate);
     return cfsetispeed(&tio, speed) == 0 && cfsetospeed(&tio, speed) == 0 && tcsetattr(m_fd, TCSANOW, &tio) == 0;
 }
