@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct AccessCase {
     int nExpectPromptWaits;
     std::vector<std::string> expectLines;  // in this order, others may stand between
 };
+
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.szName; }
 
 const char kEnterFailed[] = "..sending ENTER fail";
 
