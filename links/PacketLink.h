@@ -55,7 +55,7 @@ struct CPacketLinkTraits {
     // After VERSION_INF the upgrade negotiation asks about the TRVU module of some TKX-500 systems.
     bool bModuleWarning;
     // The access step's Enter: how often a failed send is tried, and the line when none went
-    // (serial and modem links).
+    // (serial, modem and USB links; counted afresh at each Enter of the access exchange).
     int nEnterTries;
     const char* szEnterFailed;
     // A missing NEGO_START ends the negotiation (the USB link) instead of going on without it.

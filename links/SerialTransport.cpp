@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "links/AccessExchange.h"
 #include "links/Frames.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
@@ -17,7 +18,6 @@ constexpr Milliseconds kAccessStartPause{1000};
 constexpr int kReaderMaxWaits = 10;    // per count of SERIAL_ReadPacket
 constexpr int kPromptPasses = 7;
 constexpr int kPromptReadSize = 256;
-constexpr int kPromptWaitTries = 3;
 constexpr uint8_t kCarriageReturn = 0x0D;
 
 // A byte dump whose masked bytes show as " **".
@@ -40,8 +40,6 @@ int TakePendingFrame(const FrameRule& rule, uint8_t* pBuffer, int nSize) {
     }
     return std::max(nFrame, 0);
 }
-
-enum class AccessState { Enter, WaitPrompt, SendWord };
 
 }  // namespace
 
@@ -281,51 +279,12 @@ bool SERIAL_AccessSystem(CSerialLink& link) {
     ClockSleep(kAccessStartPause);
 
     // The modem call's far end shows its prompt by itself; a serial system is woken with Enter.
-    AccessState state = AccessState::WaitPrompt;
+    AccessStart start = AccessStart::WaitPrompt;
     if (ReadProfileInt(kProfConnectionType) != CONN_MODEM) {
         link.Io().PurgeRx();
-        state = AccessState::Enter;
+        start = AccessStart::Enter;
     }
-
-    int nPromptFailures = 0;
-    for (;;) {
-        if (SERIAL_IsLinkLost()) {
-            return false;
-        }
-        switch (state) {
-            case AccessState::Enter: {
-                int nTry = 1;
-                while (!SERIAL_SendEnter(link)) {
-                    if (nTry >= link.Traits().nEnterTries || SERIAL_IsLinkLost()) {
-                        MonitorPrint(link.Traits().szEnterFailed);
-                        return false;
-                    }
-                    ++nTry;
-                }
-                MonitorPrint("..ENTER was send");
-                state = AccessState::WaitPrompt;
-                break;
-            }
-
-            case AccessState::WaitPrompt:
-                if (SERIAL_WaitPrompt(link)) {
-                    MonitorPrint("..strings were received");
-                    state = AccessState::SendWord;
-                } else if (++nPromptFailures == kPromptWaitTries) {
-                    MonitorPrint(" : Fail to receive characters");
-                    return false;
-                } else {
-                    state = AccessState::Enter;
-                }
-                break;
-
-            case AccessState::SendWord:
-                if (!SERIAL_SendAccessWord(link)) {
-                    MonitorPrint("..sending password fail");
-                    return false;
-                }
-                MonitorPrint("..access word and ENTER were sent");
-                return !SERIAL_IsLinkLost();
-        }
-    }
+    const AccessCalls calls{[&] { return SERIAL_SendEnter(link); }, [&] { return SERIAL_WaitPrompt(link); },
+                            [&] { return SERIAL_SendAccessWord(link); }};
+    return RunAccessExchange(link, calls, start);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "links/AccessExchange.h"
 #include "links/Frames.h"
 #include "links/JobState.h"
 #include "links/StatusLog.h"
@@ -12,13 +13,10 @@ namespace {
 
 constexpr int kPromptReads = 7;
 constexpr int kPromptReadSize = 256;
-constexpr int kPromptWaitTries = 3;
 constexpr Milliseconds kPromptPause{500};
 constexpr Milliseconds kAccessPause{1000};
 constexpr Milliseconds kPollSlice{5};
 constexpr uint8_t kCarriageReturn = 0x0D;
-
-enum class AccessState { Enter, WaitPrompt, SendWord };
 
 // Waits at most timeout for one transfer: its length, 0 when none came, -1 on a failed read.
 int ReadWithin(CUsbDevice& device, uint8_t* pBuffer, int n, Milliseconds timeout) {
@@ -49,8 +47,8 @@ std::string DumpSentFrame(const std::vector<uint8_t>& frame) {
 
 }  // namespace
 
-const UsbAccessTraits kDbUsbAccess{true, "..sending ENTER fail", false, false};
-const UsbAccessTraits kUpgradeUsbAccess{false, "..sending password fail", true, true};
+const UsbAccessTraits kDbUsbAccess{true, false};
+const UsbAccessTraits kUpgradeUsbAccess{false, true};
 
 const CPacketLinkTraits kUsbLinkTraits{
     ": Fail to receive NEGO_START",
@@ -229,45 +227,7 @@ bool USB_SendAccessWord(CUsbPacketLink& link) {
 
 bool USB_AccessSystem(CUsbPacketLink& link) {
     ClockSleep(kAccessPause);
-    const UsbAccessTraits& access = link.Access();
-    int nPromptFailures = 0;
-    int nEnterTries = 0;
-    AccessState state = AccessState::Enter;
-    for (;;) {
-        if (USB_IsLinkLost()) {
-            return false;
-        }
-        switch (state) {
-            case AccessState::Enter:
-                if (USB_SendEnter(link)) {
-                    MonitorPrint("..ENTER was send");
-                    state = AccessState::WaitPrompt;
-                } else if (access.bEnterFailureEndsStep || ++nEnterTries >= link.Traits().nEnterTries) {
-                    // A device that takes no write would otherwise be tried for ever.
-                    MonitorPrint(access.szEnterFailed);
-                    return false;
-                }
-                break;
-
-            case AccessState::WaitPrompt:
-                if (USB_WaitPrompt(link)) {
-                    MonitorPrint("..strings were received");
-                    state = AccessState::SendWord;
-                } else if (++nPromptFailures == kPromptWaitTries) {
-                    MonitorPrint(" : Fail to receive characters");
-                    return false;
-                } else {
-                    state = AccessState::Enter;
-                }
-                break;
-
-            case AccessState::SendWord:
-                if (!USB_SendAccessWord(link)) {
-                    MonitorPrint("..sending password fail");
-                    return false;
-                }
-                MonitorPrint("..access word and ENTER were sent");
-                return true;
-        }
-    }
+    const AccessCalls calls{[&] { return USB_SendEnter(link); }, [&] { return USB_WaitPrompt(link); },
+                            [&] { return USB_SendAccessWord(link); }};
+    return RunAccessExchange(link, calls, AccessStart::Enter);
 }

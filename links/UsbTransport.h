@@ -45,9 +45,6 @@ struct UsbAccessTraits {
     // The database tool pauses 500 ms before each prompt read; the upgrade tool reads at once,
     // and a read that brings no frame ends its wait.
     bool bPauseBeforePromptRead;
-    // The line logged when Enter could not be sent, and whether that ends the step at once.
-    const char* szEnterFailed;
-    bool bEnterFailureEndsStep;
     // Unmatched prompt text goes to the monitor (else to the trace file alone).
     bool bUnmatchedTextIsStatusLine;
 };

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace {
+#include "platform/RawLine.h"
 
-constexpr size_t kMaxAnswerLength = 80;  // a longer line is no answer of a modem
+namespace {
 
 speed_t SpeedOf(int nRate) {
     switch (nRate) {
@@ -26,28 +26,6 @@ speed_t SpeedOf(int nRate) {
         default:
             return B38400;
     }
-}
-
-bool StartsWith(const std::string& strText, const char* szHead) { return strText.rfind(szHead, 0) == 0; }
-
-// The answer a line of the modem gives; None for echoed commands and anything else it says.
-ModemReply ClassifyLine(const std::string& strLine) {
-    if (strLine == "OK") {
-        return ModemReply::Ok;
-    }
-    if (StartsWith(strLine, "CONNECT")) {
-        return ModemReply::Connect;
-    }
-    if (strLine == "BUSY") {
-        return ModemReply::Busy;
-    }
-    if (strLine == "NO CARRIER" || strLine == "NO ANSWER" || strLine == "NO DIALTONE" || strLine == "NO DIAL TONE") {
-        return ModemReply::NoCarrier;
-    }
-    if (strLine == "ERROR") {
-        return ModemReply::Error;
-    }
-    return ModemReply::None;
 }
 
 int RemainingMs(Clock::TimePoint deadline) {
@@ -85,16 +63,11 @@ bool CAtModemLine::Open(const std::string& strPath, int nMaxRate) {
     }
     for (int nTry = 0; nTry < kCheckTries; ++nTry) {
         tcflush(m_fd, TCIFLUSH);
-        m_strLine.clear();
+        m_answers.Clear();
         if (!SendCommand("AT")) {
             break;
         }
-        const Clock::TimePoint deadline = ClockNow() + kCheckWait;
-        ModemReply reply = ModemReply::None;
-        do {
-            reply = WaitReply(deadline);
-        } while (reply != ModemReply::Ok && reply != ModemReply::None && reply != ModemReply::Lost &&
-                 reply != ModemReply::Cancelled);
+        const ModemReply reply = WaitOk(ClockNow() + kCheckWait);
         if (reply == ModemReply::Ok) {
             return true;
         }
@@ -111,13 +84,7 @@ bool CAtModemLine::SetLine(int nMaxRate) {
     if (tcgetattr(m_fd, &tio) != 0) {
         return false;
     }
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    // Carrier is watched through the modem lines, so the device opens and reads without it.
-    tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
+    MakeRawLine(tio);
     const speed_t speed = SpeedOf(nMaxRate);
     return cfsetispeed(&tio, speed) == 0 && cfsetospeed(&tio, speed) == 0 && tcsetattr(m_fd, TCSANOW, &tio) == 0;
 }
@@ -145,7 +112,7 @@ bool CAtModemLine::SendCommand(const std::string& strCommand) {
 }
 
 bool CAtModemLine::Dial(const std::string& strNumber) {
-    m_strLine.clear();
+    m_answers.Clear();
     return m_fd >= 0 && SendCommand("ATDT" + strNumber);
 }
 
@@ -160,15 +127,7 @@ ModemReply CAtModemLine::WaitReply(Clock::TimePoint deadline) {
         char c = 0;
         const ssize_t nRead = ::read(m_fd, &c, 1);
         if (nRead == 1) {
-            if (c != '\r' && c != '\n') {
-                m_strLine.push_back(c);
-                if (m_strLine.size() > kMaxAnswerLength) {
-                    m_strLine.clear();
-                }
-                continue;
-            }
-            const ModemReply reply = ClassifyLine(m_strLine);
-            m_strLine.clear();
+            const ModemReply reply = m_answers.Take(c);
             m_bOnline = m_bOnline || reply == ModemReply::Connect;
             if (reply != ModemReply::None) {
                 return reply;
@@ -187,6 +146,15 @@ ModemReply CAtModemLine::WaitReply(Clock::TimePoint deadline) {
             return ModemReply::Lost;
         }
     }
+}
+
+ModemReply CAtModemLine::WaitOk(Clock::TimePoint deadline) {
+    ModemReply reply = ModemReply::None;
+    do {
+        reply = WaitReply(deadline);
+    } while (reply != ModemReply::Ok && reply != ModemReply::None && reply != ModemReply::Lost &&
+             reply != ModemReply::Cancelled);
+    return reply;
 }
 
 void CAtModemLine::Cancel() {
@@ -239,17 +207,12 @@ bool CAtModemLine::DropCall() {
         }
         ClockSleep(kEscapeGuard);
     }
-    m_strLine.clear();
+    m_answers.Clear();
     if (!SendCommand("ATH")) {
         return false;
     }
     // The modem's OK is awaited briefly; the close that follows ends the call in any case.
-    const Clock::TimePoint deadline = ClockNow() + kCheckWait;
-    ModemReply reply = ModemReply::None;
-    do {
-        reply = WaitReply(deadline);
-    } while (reply != ModemReply::Ok && reply != ModemReply::None && reply != ModemReply::Lost &&
-             reply != ModemReply::Cancelled);
+    WaitOk(ClockNow() + kCheckWait);
     m_bOnline = false;
     return true;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ModemAnswerReader.h"
 #include "platform/ModemLine.h"
 
 class CAtModemLine final : public CModemLine {
@@ -36,12 +37,14 @@ public:
 private:
     bool SetLine(int nMaxRate);
     bool SendCommand(const std::string& strCommand);
+    // Answers until "OK", or until the wait ends without one: Ok, None, Lost or Cancelled.
+    ModemReply WaitOk(Clock::TimePoint deadline);
     bool HasModemLines() const;
 
     int m_fd = -1;
     int m_aCancelPipe[2] = {-1, -1};  // Cancel writes a byte; the waits poll the read end
     std::atomic<bool> m_bCancelled{false};
-    std::string m_strLine;            // the answer line being read
+    CModemAnswerReader m_answers;     // the answer line being read
     bool m_bOnline = false;           // CONNECT came: the modem carries data, not commands
 };
 

@@ -15,6 +15,7 @@
 #include "links/StatusLog.h"
 #include "platform/Format.h"
 #include "platform/ProfileKeys.h"
+#include "platform/RawLine.h"
 #include "platform/ToolTraits.h"
 
 namespace {
@@ -153,12 +154,7 @@ bool CSerialPort::SetState(int nBaudIndex) {
             return false;
         }
     }
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
+    MakeRawLine(tio);
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) {
         return false;
     }

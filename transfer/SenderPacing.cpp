@@ -11,6 +11,20 @@ namespace {
 constexpr PacingCell Fixed(int nDelay, int nQ, bool bTrace = false) { return {nDelay, nQ, false, bTrace}; }
 constexpr PacingCell ByBaud() { return {0, 0, true, true}; }
 
+// The baud table by the profile's baud index; the two tools differ at 57600 baud only.
+constexpr BaudPacingRows BaudRows(BaudPacingRow at57600) {
+    return {{
+        {0, 1600, 32},   // 1200
+        {0, 800, 64},    // 2400
+        {0, 400, 128},   // 4800
+        {0, 400, 128},   // 9600
+        {0, 200, 128},   // 19200
+        {40, 100, 256},  // 38400
+        at57600,         // 57600
+        {0, 400, 128},   // any other index
+    }};
+}
+
 // nullptr: the running tool's.
 std::atomic<const ZmodemSenderTraits*> g_pSenderTraits{nullptr};
 
@@ -49,16 +63,7 @@ const ZmodemSenderTraits kDbToolSenderTraits = {
         {ByBaud(), Fixed(60, 100000), Fixed(10, 50), Fixed(0, 100), Fixed(0, 100)},
         {ByBaud(), Fixed(60, 100000), Fixed(10, 50), Fixed(40, 100, true), Fixed(0, 100)},
     },
-    {
-        {0, 1600, 32},  // 1200
-        {0, 800, 64},   // 2400
-        {0, 400, 128},  // 4800
-        {0, 400, 128},  // 9600
-        {0, 200, 128},  // 19200
-        {40, 100, 256}, // 38400
-        {40, 100, 256}, // 57600
-        {0, 400, 128},  // any other index
-    },
+    BaudRows({40, 100, 256}),
     {4, 50},
     -13,
     false,
@@ -76,16 +81,7 @@ const ZmodemSenderTraits kUpgradeSenderTraits = {
         {Fixed(1, 25), Fixed(40, 10000, true), Fixed(10, 4), Fixed(1, 100), Fixed(1, 100)},
         {ByBaud(), Fixed(60, 100000, true), Fixed(10, 70), Fixed(40, 100, true), Fixed(1, 100)},
     },
-    {
-        {0, 1600, 32},  // 1200
-        {0, 800, 64},   // 2400
-        {0, 400, 128},  // 4800
-        {0, 400, 128},  // 9600
-        {0, 200, 128},  // 19200
-        {40, 100, 256}, // 38400
-        {30, 200, 256}, // 57600
-        {0, 400, 128},  // any other index
-    },
+    BaudRows({30, 200, 256}),
     {4, 70},
     -4,
     true,

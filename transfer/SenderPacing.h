@@ -7,6 +7,7 @@
 // in a few texts; each has a ZmodemSenderTraits value, and the sender takes the running tool's.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -30,10 +31,11 @@ enum : int { kPaceSerial = 0, kPaceLan = 1, kPaceModem = 2, kPaceUsb = 3, kPaceO
 // Rows: the two "fast" models (TKX-900, TKX-900 Exp), then every other model.
 enum : int { kPaceFirstModel = 0, kPaceSecondModel = 1, kPaceOtherModel = 2, kPaceModels = 3 };
 inline constexpr int kBaudPacingRows = 8;  // indexes 0 to 6, then "any other index"
+using BaudPacingRows = std::array<BaudPacingRow, kBaudPacingRows>;
 
 struct ZmodemSenderTraits {
     PacingCell aCells[kPaceModels][kPaceLinks];
-    BaudPacingRow aBaudRows[kBaudPacingRows];
+    BaudPacingRows aBaudRows;
     int anModemCeiling[2];  // upper bound of Q on the modem link: fast models, others
     int nGiveUpResult;      // ZABORT, retries or time-outs used up after the ZRINIT
     // The whole file from its first byte, ending at the first short read (ZCRCE, then ZEOF);

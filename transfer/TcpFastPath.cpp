@@ -8,8 +8,8 @@
 
 #include "links/JobState.h"
 #include "links/StatusLog.h"
-#include "platform/FrontEnd.h"
 #include "transfer/DbFile.h"
+#include "transfer/FastPathProgress.h"
 #include "transfer/ZmodemSession.h"
 
 namespace {
@@ -55,15 +55,12 @@ void LogStop(Stop eStop) {
     }
 }
 
-void ShowPercent(uint32_t dwPosition, uint32_t dwRange) {
-    FrontEndNotification progress(NotificationKind::TransferProgress);
-    progress.nCurrent = dwPosition;
-    progress.nTotal = dwRange;
-    GetFrontEnd().Notify(std::move(progress));
-}
-
-// The data connection to the control connection's host. Its failure is logged here.
-bool OpenDataSocket(DATASocket& data, CTCPThread& thread) {
+// The pause before a transfer, then the data connection to the control connection's host. False
+// when the window was cancelled in the pause, or the connection failed (logged here).
+bool PauseAndConnect(CZmodemSession& session, DATASocket& data, CTCPThread& thread) {
+    if (session.PauseUnlessCancelled(kPauseBefore)) {
+        return false;
+    }
     if (data.ConnectServer(thread.GetHost(), FAST_DATA_TCP_PORT)) {
         return true;
     }
@@ -101,11 +98,8 @@ bool SendWhole(CZmodemSession& session, CTCPThread& thread, DATASocket& data, co
 
 int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
     ZmodemState& zs = session.State();
-    if (session.PauseUnlessCancelled(kPauseBefore)) {
-        return -1;
-    }
     DATASocket data;
-    if (!OpenDataSocket(data, thread)) {
+    if (!PauseAndConnect(session, data, thread)) {
         return -1;
     }
     // The file must open for reading; the bytes themselves come through g_hDBFile.
@@ -124,10 +118,7 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
     // The sender's block: the job's block, or the whole image from its first byte.
     const uint32_t dwStart = session.BlockOffset();
     const uint32_t dwRange = session.BlockSize();
-    session.SetProgressRange(dwRange);
-    session.MarkDataStart();
-    session.ShowStatus("  Send File Data - TCP");
-    WriteTraceLine("-----Start TCP_FASTDataSend()");
+    BeginFastDataSend(session, "TCP", dwRange);
 
     std::vector<uint8_t> abPiece(kPieceSize);
     uint32_t dwSendTotal = 0;
@@ -155,14 +146,7 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
             return Finish(-1);
         }
         dwSendTotal += static_cast<uint32_t>(nRead);
-        WriteTraceLinef("TCP Data Send %ld Byte", static_cast<long>(dwSendTotal));
-        zs.lTxFileOffset += static_cast<uint32_t>(nRead);
-        zs.dwBytes += static_cast<uint32_t>(nRead);
-        zs.dwTotalBytes += static_cast<uint32_t>(nRead);
-        g_dwCurrentBytes.store(zs.lTxFileOffset);
-        session.ShowTried(dwSendTotal);
-        session.ShowCps();
-        session.ShowEstimatedTime();
+        CountSentPiece(session, "TCP", static_cast<uint32_t>(nRead), dwSendTotal);
         if (!thread.IsConnected()) {
             LogStop(Stop::ControlDown);
             return Finish(-1);
@@ -171,7 +155,7 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
             LogStop(Stop::DataDown);
             return Finish(-1);
         }
-        ShowPercent(zs.lTxFileOffset, dwRange);
+        ShowFastDataPercent(zs.lTxFileOffset, dwRange);
     }
     if (!data.IsConnected()) {
         LogStop(Stop::DataDown);
@@ -196,24 +180,13 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
 
 int TCP_FASTDataReceive(CZmodemSession& session, CTCPThread& thread) {
     ZmodemState& zs = session.State();
-    if (session.PauseUnlessCancelled(kPauseBefore)) {
-        return -1;
-    }
     DATASocket data;
-    if (!OpenDataSocket(data, thread)) {
+    if (!PauseAndConnect(session, data, thread)) {
         return -1;
     }
 
     const uint32_t dwStart = g_dwDBFileOffset.load();
-    const uint32_t dwSize = m_dwDBSize.load();
-    session.ShowFileName(zs.szFileName);
-    zs.dwRxFileSize = dwSize;
-    session.ShowFileSize(dwSize);
-    session.SetProgressRange(dwSize);
-    zs.dwFileSize = dwSize;
-    session.ShowStatus("  Receive File Data - TCP");
-    session.MarkDataStart();
-    MonitorPrint("-----Start TCP_FASTDataReceive()");
+    const uint32_t dwSize = BeginFastDataReceive(session, "TCP");
 
     const auto Fail = [&](int nResult) {
         data.ShutDown();
@@ -255,13 +228,7 @@ int TCP_FASTDataReceive(CZmodemSession& session, CTCPThread& thread) {
             result.nBytes) {
             return Fail(64);
         }
-        zs.lRxFileOffset += static_cast<uint32_t>(result.nBytes);
-        zs.dwBytes += static_cast<uint32_t>(result.nBytes);
-        zs.dwTotalBytes += static_cast<uint32_t>(result.nBytes);
-        ++zs.nSubPacket;
-        session.ShowCps();
-        session.ShowTried(zs.dwTotalBytes);
-        session.ShowTransmitted(zs.lRxFileOffset);
+        CountReceivedPiece(session, static_cast<uint32_t>(result.nBytes));
         // The block is whole: what the connections do now no longer matters.
         if (zs.lRxFileOffset >= dwSize) {
             break;

@@ -10,9 +10,9 @@
 #include "links/PacketTable.h"
 #include "links/StatusLog.h"
 #include "platform/Format.h"
-#include "platform/FrontEnd.h"
 #include "platform/ToolTraits.h"
 #include "transfer/DbFile.h"
+#include "transfer/FastPathProgress.h"
 #include "transfer/ZmodemSession.h"
 
 namespace {
@@ -39,13 +39,6 @@ constexpr UsbFastSendTraits kUpgradeFastSend{SVC_UPGRADE, true, true, "Write Err
 
 const UsbFastSendTraits& FastSendTraits() {
     return GetToolTraits().numbering == SystemNumbering::Upgrade ? kUpgradeFastSend : kDbFastSend;
-}
-
-void ShowPercent(uint32_t dwPosition, uint32_t dwRange) {
-    FrontEndNotification progress(NotificationKind::TransferProgress);
-    progress.nCurrent = dwPosition;
-    progress.nTotal = dwRange;
-    GetFrontEnd().Notify(std::move(progress));
 }
 
 // One frame out; the upgrade tool first announces it with a setup packet.
@@ -95,10 +88,7 @@ int USB_FASTDataSend(CZmodemSession& session, UsbHandle hDevice) {
     if (traits.bWholeImage) {
         MonitorPrintf("USB_FASTDataSend : filesize : %u bytes", dwRange);
     }
-    session.SetProgressRange(dwRange);
-    session.MarkDataStart();
-    session.ShowStatus("  Send File Data - USB");
-    WriteTraceLine("-----Start USB_FASTDataSend()");
+    BeginFastDataSend(session, "USB", dwRange);
 
     uint8_t abPiece[kUsbFastDataMax];
     uint32_t dwSendTotal = 0;  // frame bytes, as the system counts them
@@ -124,16 +114,9 @@ int USB_FASTDataSend(CZmodemSession& session, UsbHandle hDevice) {
             return Finish(-1);
         }
         dwSendTotal += static_cast<uint32_t>(nRead + kFrameExtra);
-        WriteTraceLinef("USB Data Send %ld Byte", static_cast<long>(dwSendTotal));
         // The file position and the progress count data bytes, so the bar ends at the block's size.
-        zs.lTxFileOffset += static_cast<uint32_t>(nRead);
-        zs.dwBytes += static_cast<uint32_t>(nRead);
-        zs.dwTotalBytes += static_cast<uint32_t>(nRead);
-        g_dwCurrentBytes.store(zs.lTxFileOffset);
-        session.ShowTried(dwSendTotal);
-        session.ShowCps();
-        session.ShowEstimatedTime();
-        ShowPercent(zs.lTxFileOffset, dwRange);
+        CountSentPiece(session, "USB", static_cast<uint32_t>(nRead), dwSendTotal);
+        ShowFastDataPercent(zs.lTxFileOffset, dwRange);
     }
     if (g_bUsbDetached.load()) {
         if (!traits.bWholeImage) {
@@ -154,15 +137,7 @@ int USB_FASTDataReceive(CZmodemSession& session, UsbHandle hDevice) {
         return -1;
     }
     const uint32_t dwStart = g_dwDBFileOffset.load();
-    const uint32_t dwSize = m_dwDBSize.load();
-    session.ShowFileName(zs.szFileName);
-    zs.dwRxFileSize = dwSize;
-    session.ShowFileSize(dwSize);
-    session.SetProgressRange(dwSize);
-    zs.dwFileSize = dwSize;
-    session.ShowStatus("  Receive File Data - USB");
-    session.MarkDataStart();
-    MonitorPrint("-----Start USB_FASTDataReceive()");
+    const uint32_t dwSize = BeginFastDataReceive(session, "USB");
 
     uint8_t abPiece[kUsbFastDataMax];
     Clock::TimePoint tLastPiece = ClockNow();
@@ -205,13 +180,7 @@ int USB_FASTDataReceive(CZmodemSession& session, UsbHandle hDevice) {
         if (g_hDBFile.WriteAt(qwPosition, abPiece, nWrite) != nWrite) {
             return 64;
         }
-        zs.lRxFileOffset += static_cast<uint32_t>(nWrite);
-        zs.dwBytes += static_cast<uint32_t>(nWrite);
-        zs.dwTotalBytes += static_cast<uint32_t>(nWrite);
-        ++zs.nSubPacket;
-        session.ShowCps();
-        session.ShowTried(zs.dwTotalBytes);
-        session.ShowTransmitted(zs.lRxFileOffset);
+        CountReceivedPiece(session, static_cast<uint32_t>(nWrite));
         session.ShowEstimatedTime();
     }
     // The block is whole: a removal after its last piece no longer matters.

@@ -1,5 +1,8 @@
 #include "upgrade/session/UpgradeSteps.h"
 
+#include <optional>
+#include <vector>
+
 #include "links/Frames.h"
 #include "links/Model.h"
 #include "links/Numbering.h"
@@ -33,9 +36,57 @@ int ReadAnswer(CPacketLink& link, bool bSecondRead, int nMin, uint8_t* pFrame) {
     return nLength;
 }
 
-bool WaitUpgradePacket(CPacketLink& link, bool bSecondRead, int nMin, uint8_t byType) {
+enum class Answer { None, Ack, Nack };
+
+// The system's answer of the upgrade class: byAck, or byNack where it may refuse; at least nMin bytes.
+Answer ReadUpgradeAnswer(CPacketLink& link, bool bSecondRead, int nMin, uint8_t byAck, std::optional<uint8_t> byNack) {
     uint8_t abFrame[kPacketBufferSize];
-    return ReadAnswer(link, bSecondRead, nMin, abFrame) >= nMin && IsPacket(abFrame, SVC_UPGRADE, byType);
+    if (ReadAnswer(link, bSecondRead, nMin, abFrame) < nMin) {
+        return Answer::None;
+    }
+    if (IsPacket(abFrame, SVC_UPGRADE, byAck)) {
+        return Answer::Ack;
+    }
+    return byNack && IsPacket(abFrame, SVC_UPGRADE, *byNack) ? Answer::Nack : Answer::None;
+}
+
+// A request of the upgrade and the answer it waits for; nullptr texts log nothing.
+struct RequestStep {
+    int nTries;        // requests at most, until an answer comes
+    bool bWatchLink;   // the link-lost check before each request and each wait
+    const char* szRequested;
+    const char* szRequestFailed;  // a failed send ends the step
+    uint8_t byAck;
+    std::optional<uint8_t> byNack = std::nullopt;  // a verdict: the system may refuse
+    int nMinAnswer;
+    const char* szAck;
+    const char* szNack = nullptr;
+    const char* szGaveUp = nullptr;  // after the last request went unanswered
+};
+
+// True on the system's ACK.
+bool RunRequestStep(CPacketLink& link, const std::vector<uint8_t>& request, const RequestStep& step,
+                    bool bSecondRead) {
+    for (int nTry = 1; nTry <= step.nTries; ++nTry) {
+        if (step.bWatchLink && CheckLinkLost(link)) {
+            return false;
+        }
+        if (!link.SendFrame(request)) {
+            PrintIf(step.szRequestFailed);
+            return false;
+        }
+        PrintIf(step.szRequested);
+        if (step.bWatchLink && CheckLinkLost(link)) {
+            return false;
+        }
+        const Answer eAnswer = ReadUpgradeAnswer(link, bSecondRead, step.nMinAnswer, step.byAck, step.byNack);
+        if (eAnswer != Answer::None) {
+            PrintIf(eAnswer == Answer::Ack ? step.szAck : step.szNack);
+            return eAnswer == Answer::Ack;
+        }
+    }
+    PrintIf(step.szGaveUp);
+    return false;
 }
 
 }  // namespace
@@ -132,69 +183,49 @@ const CPacketLinkTraits kUsbUpgradeLinkTraits{
 };
 
 bool WaitChecksumAnswer(CPacketLink& link, bool bSecondRead, bool& bAck) {
-    uint8_t abFrame[kPacketBufferSize];
-    const int nLength = ReadAnswer(link, bSecondRead, kMinChecksumAnswer, abFrame);
-    return IsAnswer(abFrame, nLength, SVC_UPGRADE, TYPE_CHECKSUM_ACK, TYPE_CHECKSUM_NACK, kMinChecksumAnswer, bAck);
+    const Answer eAnswer =
+        ReadUpgradeAnswer(link, bSecondRead, kMinChecksumAnswer, TYPE_CHECKSUM_ACK, TYPE_CHECKSUM_NACK);
+    bAck = eAnswer == Answer::Ack;
+    return eAnswer != Answer::None;
 }
 
 bool VerifyImageChecksum(CPacketLink& link, const UpgradeStepTraits& steps) {
     const bool bLongWait = steps.bLongVerifyWaitForTkx70 && ProfileModel() == Model::TKX70;
     ClockSleep(bLongWait ? kLongVerifyWait : kVerifyWait);
-    for (int nTry = 1; nTry <= kVerifyTries; ++nTry) {
-        if (CheckLinkLost(link)) {
-            return false;
-        }
-        if (!link.SendFrame(BuildChecksumInf(SVC_UPGRADE, CHECKSUM_ID_IMAGE, g_wChecksum.load()))) {
-            PrintIf(steps.szVerifyRequestFailed);
-            return false;
-        }
-        MonitorPrint(steps.szVerifyRequested);
-        if (CheckLinkLost(link)) {
-            return false;
-        }
-        bool bAck = false;
-        if (WaitChecksumAnswer(link, steps.bSecondRead, bAck)) {
-            MonitorPrint(bAck ? steps.szVerifyAck : steps.szVerifyNack);
-            return bAck;
-        }
-    }
-    return false;
+    const RequestStep verify{.nTries = kVerifyTries,
+                             .bWatchLink = true,
+                             .szRequested = steps.szVerifyRequested,
+                             .szRequestFailed = steps.szVerifyRequestFailed,
+                             .byAck = TYPE_CHECKSUM_ACK,
+                             .byNack = TYPE_CHECKSUM_NACK,
+                             .nMinAnswer = kMinChecksumAnswer,
+                             .szAck = steps.szVerifyAck,
+                             .szNack = steps.szVerifyNack};
+    return RunRequestStep(link, BuildChecksumInf(SVC_UPGRADE, CHECKSUM_ID_IMAGE, g_wChecksum.load()), verify,
+                          steps.bSecondRead);
 }
 
 bool RequestRestart(CPacketLink& link, const UpgradeStepTraits& steps) {
-    for (int nTry = 1; nTry <= steps.nRestartTries; ++nTry) {
-        if (CheckLinkLost(link)) {
-            return false;
-        }
-        if (!link.SendFrame(BuildRestartReq(SVC_UPGRADE, RESTART_DATA_UPGRADE))) {
-            PrintIf(steps.szRestartRequestFailed);
-            return false;
-        }
-        PrintIf(steps.szRestartRequested);
-        if (CheckLinkLost(link)) {
-            return false;
-        }
-        if (WaitUpgradePacket(link, steps.bSecondRead, kMinRestartAck, TYPE_RESTART_ACK)) {
-            MonitorPrint(steps.szRestartAck);
-            return true;
-        }
-    }
-    PrintIf(steps.szRestartGaveUp);
-    return false;
+    const RequestStep restart{.nTries = steps.nRestartTries,
+                              .bWatchLink = true,
+                              .szRequested = steps.szRestartRequested,
+                              .szRequestFailed = steps.szRestartRequestFailed,
+                              .byAck = TYPE_RESTART_ACK,
+                              .nMinAnswer = kMinRestartAck,
+                              .szAck = steps.szRestartAck,
+                              .szGaveUp = steps.szRestartGaveUp};
+    return RunRequestStep(link, BuildRestartReq(SVC_UPGRADE, RESTART_DATA_UPGRADE), restart, steps.bSecondRead);
 }
 
 bool RequestFlashUp(CPacketLink& link, const UpgradeStepTraits& steps) {
-    for (int nTry = 1; nTry <= kFlashUpTries; ++nTry) {
-        if (!link.SendFrame(BuildFlashUpReq())) {
-            PrintIf(steps.szFlashRequestFailed);
-            return false;
-        }
-        MonitorPrint(steps.szFlashRequested);
-        if (WaitUpgradePacket(link, steps.bSecondRead, kMinFlashUpAck, TYPE_FLASH_UP_ACK)) {
-            MonitorPrint(steps.szFlashAck);
-            return true;
-        }
-    }
-    PrintIf(steps.szFlashGaveUp);
-    return false;
+    // The flash-up's requests go without the link-lost check.
+    const RequestStep flashUp{.nTries = kFlashUpTries,
+                              .bWatchLink = false,
+                              .szRequested = steps.szFlashRequested,
+                              .szRequestFailed = steps.szFlashRequestFailed,
+                              .byAck = TYPE_FLASH_UP_ACK,
+                              .nMinAnswer = kMinFlashUpAck,
+                              .szAck = steps.szFlashAck,
+                              .szGaveUp = steps.szFlashGaveUp};
+    return RunRequestStep(link, BuildFlashUpReq(), flashUp, steps.bSecondRead);
 }

@@ -1,0 +1,22 @@
+// What the fast data paths of every link (TCP, USB) show and count alike: the opening of a
+// transfer (the "File Transferring" window's fields, the progress range, the status text and the
+// "-----Start <link>_FASTData...()" line) and the counts and window fields after each piece.
+// szLink is the link's name as the texts carry it: "TCP" or "USB".
+#pragma once
+
+#include <cstdint>
+
+class CZmodemSession;
+
+// Upload: the progress range is the sender's block, dwRange bytes.
+void BeginFastDataSend(CZmodemSession& session, const char* szLink, uint32_t dwRange);
+// After a piece of nData data bytes went out; dwSendTotal is what the link counts as sent so far.
+void CountSentPiece(CZmodemSession& session, const char* szLink, uint32_t nData, uint32_t dwSendTotal);
+
+// Download: the block is m_dwDBSize bytes; returns that size.
+uint32_t BeginFastDataReceive(CZmodemSession& session, const char* szLink);
+// After nData bytes of the block were written.
+void CountReceivedPiece(CZmodemSession& session, uint32_t nData);
+
+// The window's bar at dwPosition of dwRange.
+void ShowFastDataPercent(uint32_t dwPosition, uint32_t dwRange);
