@@ -1,7 +1,7 @@
 // Whole ISDN upgrades of swxfer with its real dialogs through the real libcapi20: its remote module
 // reaches the simulated TKX-70 served as a remote CAPI server, named by the .capi20rc of a HOME of
 // the test's own. An upgrade from the System Selection to the Wait dialog; Quit during an upgrade;
-// a system that rejects the upgrade service.
+// a system that rejects the upgrade service. The whole upgrade opens "S&ettings" on the way.
 #include <gtest/gtest.h>
 #include <wx/radiobut.h>
 
@@ -9,6 +9,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "isdn/IsdnSettings.h"
+#include "isdn/ui/IsdnSettingsDlg.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "links/StatusLog.h"
@@ -19,6 +21,7 @@
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/TcpTestPeer.h"
 #include "tests/support/TextFiles.h"
+#include "transfer/ui/WxText.h"
 #include "ui/gui/AgainDlg.h"
 #include "ui/gui/ProgressInfoDlg.h"
 #include "ui/logic/SharedCaptions.h"
@@ -90,8 +93,12 @@ protected:
             return ClickNow(dialog, wxID_OK);
         });
     }
-    CExpect<CImageSelectionDlg> EnterImage() const {
-        return CExpect<CImageSelectionDlg>([this](CImageSelectionDlg& dialog) {
+    // With bSettingsFirst the user first opens "S&ettings" (the ISDN Settings dialog).
+    CExpect<CImageSelectionDlg> EnterImage(bool bSettingsFirst = false) const {
+        return CExpect<CImageSelectionDlg>([this, bSettingsFirst](CImageSelectionDlg& dialog) {
+            if (bSettingsFirst) {
+                ClickNow(dialog, IDC_IMAGE_SETTINGS);
+            }
             TypeInto(dialog, IDC_IMAGE_FILE_NAME, ImagePath().string());
             TypeInto(dialog, IDC_IMAGE_DESTINATION, kNumber);
             TypeInto(dialog, IDC_IMAGE_ADMIN_PASSWORD, kGuiE2eAdminPassword);
@@ -119,10 +126,18 @@ TEST_F(GuiE2eIsdnUpgradeTest, WholeUpgradeFromTheSystemSelectionToTheWaitDialog)
         bWaitShown = true;
         return wxID_OK;
     });
+    // The trace level set in "S&ettings" ("Print all the details") is the one the session runs with.
+    const auto settings = CExpect<CIsdnSettingsDlg>([](CIsdnSettingsDlg& dialog) {
+        EXPECT_EQ(FromWx(dialog.GetTitle()), " ISDN Settings - Upgrade TKX Series System");
+        wxStaticCast(dialog.FindWindow(IDC_ISDN_TRACE_ALL), wxRadioButton)->SetValue(true);
+        return ClickNow(dialog, wxID_OK);
+    });
     const auto again = CExpect<CAgainDlg>([](CAgainDlg& dialog) { return ClickNow(dialog, wxID_CANCEL); });
-    wxTEST_DIALOG(m_wizard.Run(), ChooseTkx70(), ChooseIsdn(), EnterImage(), wait, again);
+    wxTEST_DIALOG(m_wizard.Run(), ChooseTkx70(), ChooseIsdn(), EnterImage(true), settings, wait, again);
     EXPECT_TRUE(m_script.Done()) << m_script.Pending();
     EXPECT_TRUE(bWaitShown);
+    EXPECT_EQ(g_IsdnSettings.nTraceLevel, 0);
+    EXPECT_STREQ(g_IsdnSettings.pszSystemName, "TKX-900/900E");
     EXPECT_EQ(g_nResultCode.load(), 0);
     EXPECT_TRUE(g_bTransferSuccess.load());
 

@@ -7,10 +7,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "isdn/ui/IsdnSettingsDlg.h"
 #include "transfer/ui/MessageBox.h"
 #include "transfer/ui/WxText.h"
 #include "ui/gui/UserInfoRows.h"
 #include "upgrade/logic/UpgradeFrontEnd.h"
+#include "upgrade/session/IsdnUpgradeReplies.h"
 
 namespace {
 constexpr int kGap = 6;
@@ -26,7 +28,14 @@ CImageSelectionDlg::CImageSelectionDlg(CImageSelectionModel& model)
     Bind(wxEVT_BUTTON, &CImageSelectionDlg::OnBrowse, this, IDC_IMAGE_BROWSE);
     Bind(wxEVT_BUTTON, &CImageSelectionDlg::OnNext, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CImageSelectionDlg::OnCancel, this, wxID_CANCEL);
-    // "S&ettings" (ISDN Settings) and "&Test Method" open nothing in this build.
+    Bind(wxEVT_BUTTON, &CImageSelectionDlg::OnSettings, this, IDC_IMAGE_SETTINGS);
+    // "&Test Method" opens nothing in this build.
+}
+
+void CImageSelectionDlg::OnSettings(wxCommandEvent&) {
+    // The dialog edits the upgrade tool's settings table, which the next ISDN session keeps.
+    SelectUpgradeIsdn();
+    CIsdnSettingsDlg(this).ShowModal();
 }
 
 void CImageSelectionDlg::CreateControls() {

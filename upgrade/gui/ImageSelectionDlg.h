@@ -32,6 +32,7 @@ private:
     void MoveToControls();
     ImageSelectionEntries TakeEntries() const;
     void OnBrowse(wxCommandEvent& event);
+    void OnSettings(wxCommandEvent& event);
     void OnNext(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
 
