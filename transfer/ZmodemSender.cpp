@@ -31,6 +31,7 @@ enum : int {
 
 constexpr int kMaxRetries = 10;
 constexpr int kMaxZcrcqTimeouts = 10;
+constexpr int kMaxHeadersBeforeZfin = 10;
 constexpr Milliseconds kResendPause{10};
 
 const char* LinkNameOf(uint16_t wLinkCode) {
@@ -74,6 +75,8 @@ private:
     int WaitAfterZcrcq();
     int BackChannelCheck();
     int FinalWait();
+    // Reads the receiver's answer to our ZFIN; false when none came.
+    bool AwaitZfin();
     int CloseSession(bool bSkipped);
 
     int GiveUp() {
@@ -473,11 +476,27 @@ int CZmodemSender::FinalWait() {
     }
 }
 
+bool CZmodemSender::AwaitZfin() {
+    // The receiver may still repeat an earlier answer (a second ZRINIT for a ZEOF that came twice)
+    // before our ZFIN reaches it: such headers are passed over. "OO" must not go out ahead of the
+    // receiver's ZFIN, for a receiver purges its input after its ZFIN and then waits for "OO".
+    for (int nPassedOver = 0;; ++nPassedOver) {
+        const int nType = m_s.ReadHeader(m_header);
+        if (nType == ZFIN) {
+            return true;
+        }
+        if (nType < 0 || nPassedOver == kMaxHeadersBeforeZfin) {
+            return false;
+        }
+        WriteTraceLinef("  Header %d passed over while waiting for ZFIN", nType);
+    }
+}
+
 int CZmodemSender::CloseSession(bool bSkipped) {
     m_s.ShowStatus("  Send ZFIN...");
     m_s.SendZFIN();
     m_s.SetPhase(kZfinSent);
-    m_s.ShowStatus(m_s.ReadHeader(m_header) == ZFIN ? "  Received ZFIN..." : "  Received Non ZFIN...");
+    m_s.ShowStatus(AwaitZfin() ? "  Received ZFIN..." : "  Received Non ZFIN...");
     const uint8_t abOverAndOut[2] = {'O', 'O'};
     m_s.LinkWrite(abOverAndOut, 2);
     m_s.ShowStatus("  Send OO(over and out)...");

@@ -106,9 +106,14 @@ PeerBytes CScriptedReceiver::Answer(const PeerFrame& frame) {
                 return {};
             }
             return m_faults.bSkipFile ? peer::HexHeader(kZskip, 0) : peer::HexHeaderBytes(kZrinit, abFlags);
-        case kZfin:
+        case kZfin: {
             m_bGotZfin = true;
-            return peer::HexHeader(kZfin, 0);
+            PeerBytes answer;
+            for (int n = 0; n < m_faults.nZrinitsBeforeZfin; ++n) {
+                answer = peer::Cat({answer, peer::HexHeaderBytes(kZrinit, abFlags)});
+            }
+            return m_faults.bNoZfinAnswer ? answer : peer::Cat({answer, peer::HexHeader(kZfin, 0)});
+        }
         default:
             return {};
     }

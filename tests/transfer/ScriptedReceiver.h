@@ -20,6 +20,8 @@ struct ReceiverFaults {
     bool bAbortAtZcrcq = false;    // answers the first ZCRCQ with ZABORT
     bool bSkipFile = false;        // answers the ZEOF with ZSKIP instead of ZRINIT
     bool bNoFinalZrinit = false;   // leaves the ZEOF unanswered
+    int nZrinitsBeforeZfin = 0;    // repeats its ZRINIT this many times before it answers our ZFIN
+    bool bNoZfinAnswer = false;    // leaves our ZFIN without a ZFIN of its own
     // The first ZSINITs (ZFILEs) get these answers instead: a header type, or -1 for none.
     std::vector<int> zsinitMisses{};
     std::vector<int> zfileMisses{};

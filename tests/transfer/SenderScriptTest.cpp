@@ -80,6 +80,49 @@ TEST_F(SenderScriptTest, SendsTheBlockWithTheExactHandshake) {
     EXPECT_EQ(written.back(), 'O');
 }
 
+TEST_F(SenderScriptTest, OverAndOutFollowsTheReceiversZfin) {
+    // A receiver purges its input after its own ZFIN and then waits for "OO": the sender reads past
+    // the receiver's repeated headers to its ZFIN before "OO" goes, and stops waiting when the
+    // receiver's ZFIN does not come. A single ZFIN goes out either way.
+    struct Case {
+        const char* szName;
+        int nZrinitsBeforeZfin;
+        bool bNoZfinAnswer;
+        const char* szAnswerStatus;
+    };
+    const Case cases[] = {
+        {"a repeated ZRINIT ahead of the ZFIN", 1, false, "  Received ZFIN..."},
+        {"several repeated ZRINITs ahead of the ZFIN", 3, false, "  Received ZFIN..."},
+        {"the ZFIN unanswered", 0, true, "  Received Non ZFIN..."},
+        {"ZRINITs without end and no ZFIN", 40, true, "  Received Non ZFIN..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ReceiverFaults faults;
+        faults.nZrinitsBeforeZfin = c.nZrinitsBeforeZfin;
+        faults.bNoZfinAnswer = c.bNoZfinAnswer;
+        CScriptedLink link;
+        CScriptedReceiver receiver(faults);
+        receiver.Attach(link);
+        const size_t nStatusBefore = StatusLines().size();
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, TransferDirection::Send, result), 0);
+        EXPECT_TRUE(receiver.Received() == BlockOf(m_original));
+        EXPECT_EQ(link.Headers(ZFIN).size(), 1u);
+        const PeerBytes& written = link.Written();
+        ASSERT_GE(written.size(), 2u);
+        EXPECT_EQ(written[written.size() - 2], 'O');
+        EXPECT_EQ(written.back(), 'O');
+        const std::vector<std::string> lines = StatusLines();
+        const std::vector<std::string> closing(lines.begin() + static_cast<long>(nStatusBefore), lines.end());
+        const std::vector<std::string> expected = {"  Send ZFIN...", c.szAnswerStatus, "  Send OO(over and out)...",
+                                                   "  End of Send ZMODEM Session..."};
+        ASSERT_GE(closing.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(closing.end() - static_cast<long>(expected.size()), closing.end()),
+                  expected);
+    }
+}
+
 TEST_F(SenderScriptTest, ZrposRewindsToTheAskedPosition) {
     ReceiverFaults faults;
     faults.nRejectSubPacket = 7;
