@@ -179,30 +179,10 @@ void CZmodemSession::PutTxByte(uint8_t byte) {
 }
 
 int CZmodemSession::PutEscapedByte(uint8_t byte) {
-    if ((byte & 0x60) != 0) {
-        PutTxByte(byte);
-        return m_nTxLength;
-    }
-    bool bEscape;
-    switch (byte) {
-        case 0x10:
-        case 0x11:
-        case 0x13:
-        case ZDLE:
-        case 0x90:
-        case 0x91:
-        case 0x93:
-            bEscape = true;
-            break;
-        case 0x0D:
-        case 0x8D:
-            // CR after '@' would read as a telnet escape ("@\r"): escape it there.
-            bEscape = m_zs.bEscapeCtl || (m_nTxLength > 0 && (m_abTxBuffer[m_nTxLength - 1] & 0x7F) == '@');
-            break;
-        default:
-            bEscape = m_zs.bEscapeCtl;
-            break;
-    }
+    // CR after '@' would read as a telnet escape ("@\r"): the table escapes it there only.
+    const uint8_t kind = (m_zs.bEscapeCtl ? kEscapeEveryControl : kEscapeMinimal).aKind[byte];
+    const bool bEscape = kind == kEscaped || (kind == kEscapedAfterAt && m_nTxLength > 0 &&
+                                              (m_abTxBuffer[m_nTxLength - 1] & 0x7F) == '@');
     if (bEscape) {
         PutTxByte(ZDLE);
         PutTxByte(static_cast<uint8_t>(byte ^ 0x40));
