@@ -14,11 +14,6 @@
 // end. A type outside 0 to 4 runs nothing and leaves g_nResultCode as it was (-1). Returns 0.
 int UpgradeSessionThreadProc();
 
-// Makes the running tool the upgrade tool: its ToolTraits (profile, trace, buffers, numbering,
-// TCP wait), which also select its ZMODEM sender (pacing, give-up code, whole image). Call once at
-// start-up (SetToolTraits(kUpgradeToolTraits) does the same).
-void SelectUpgradeTool();
-
 // The link sessions (the serial, TCP and USB ones return 0; the ISDN one its result code,
 // upgrade/session/IsdnUpgradeSession.h). The modem link runs the serial session on
 // the call that the progress dialog placed.

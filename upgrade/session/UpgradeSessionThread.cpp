@@ -1,5 +1,4 @@
 #include "links/SessionThread.h"
-#include "platform/ToolTraits.h"
 #include "upgrade/session/UpgradeSession.h"
 
 namespace {
@@ -13,8 +12,5 @@ const SessionThreadTool kUpgradeSessionThread{
 };
 
 }  // namespace
-
-// The ZMODEM sender follows the tool traits (transfer/SenderPacing.h).
-void SelectUpgradeTool() { SetToolTraits(kUpgradeToolTraits); }
 
 int UpgradeSessionThreadProc() { return RunSessionThread(kUpgradeSessionThread); }
