@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,8 @@ protected:
     CScopedTraceLocation m_trace;
     CHeadlessFrontEnd m_frontEnd;
     CTcpTestPeer m_peer;
+    // A test's fast clock, where it wants one: it outlives the thread, which reads it to the end.
+    std::optional<CFastClock> m_fastClock;
     CTCPThread m_thread;
 };
 
@@ -146,14 +149,14 @@ TEST_F(TcpPacketsTest, AReplyThatCompletesAfterDroppedStrayBytesIsFoundInTheSame
 }
 
 TEST_F(TcpPacketsTest, NothingArrivingGivesUpOnTheSixthFailedRequest) {
-    CFastClock clock;
+    m_fastClock.emplace();
     EXPECT_TRUE(Read().empty());
     EXPECT_EQ(CountMonitorLines(".#"), 5);
 }
 
 TEST_F(TcpPacketsTest, AFrameThatNeverCompletesGivesUpAfterTwentyOnePasses) {
     Arrive({0x02, 0x10});
-    CFastClock clock;
+    m_fastClock.emplace();
     EXPECT_TRUE(Read().empty());
     EXPECT_EQ(CountMonitorLines(".* "), 20);
     // The unfinished frame stays pending for the next read.

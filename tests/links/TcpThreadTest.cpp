@@ -16,6 +16,7 @@
 #include <numeric>
 #include <random>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -133,6 +134,8 @@ protected:
     CTempDir m_dir;
     CScopedTraceLocation m_trace;
     CHeadlessFrontEnd m_frontEnd;
+    // A test's fast clock, where it wants one: it outlives the thread, which reads it to the end.
+    std::optional<CFastClock> m_fastClock;
     CTCPThread m_thread;
 };
 
@@ -278,7 +281,7 @@ TEST_F(TcpThreadTest, ASendWhosePosterHasGivenUpSendsAndChangesNothing) {
 // so the poster sees the failure and the buffer keeps exactly the bytes that did not go. Once the
 // peer reads again, the next send delivers that tail: the peer gets every byte once.
 TEST_F(TcpThreadTest, ABlockedSendKeepsItsUnsentTailForTheNextSend) {
-    CFastClock clock;
+    CFastClock& clock = m_fastClock.emplace();
     CTcpTestPeer peer("127.0.0.1", 0, 4, 4096);
     ASSERT_TRUE(StartAndConnect(peer));
 
@@ -376,7 +379,7 @@ TEST_F(TcpThreadTest, ARefusedConnectFailsAtOnce) {
 // A listener whose queue is full never answers the handshake: the connect is given up after the
 // poster's 6000 ms, and stopping the thread ends whatever still blocks.
 TEST_F(TcpThreadTest, AConnectThatIsNeverAnsweredFailsAfterTheWaitAndTheThreadStops) {
-    CFastClock clock;
+    CFastClock& clock = m_fastClock.emplace();
     CTcpTestPeer peer("127.0.0.1", 0, 0);
     ASSERT_TRUE(peer.FillBacklog());
     ASSERT_TRUE(TCP_StartThread(m_thread));
@@ -397,7 +400,7 @@ TEST_F(TcpThreadTest, StopThreadEndsTheThreadAndAnswersWhatIsLeft) {
     EXPECT_TRUE(TCP_StopThread(m_thread));
     EXPECT_TRUE(m_thread.HasEnded());
     // A request posted to an ended thread goes unanswered: the poster gives up.
-    CFastClock clock;
+    m_fastClock.emplace();
     EXPECT_FALSE(TCP_PostAndWait(m_thread, WM_TCP_RECEIVE));
 }
 
