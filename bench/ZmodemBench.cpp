@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,7 @@ struct Figures {
     double dWallSeconds = 0;
     double dCpuSeconds = 0;
     double dZackWaitSeconds = 0;  // our sender: waits for the ZACK of a ZCRCQ
+    double dWatchCpuSeconds = 0;  // ours: the serial watch thread's part of dCpuSeconds
     long nContextSwitches = 0;
     bool bOk = false;
 };
@@ -121,6 +123,14 @@ double SelfCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time a thread of this process has run so far, from the kernel's schedstat (0 when unknown).
+double ThreadCpuSeconds(unsigned long dwThreadId) {
+    std::ifstream file("/proc/self/task/" + std::to_string(dwThreadId) + "/schedstat");
+    double dNanoseconds = 0;
+    file >> dNanoseconds;
+    return dNanoseconds / 1e9;
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -203,9 +213,7 @@ public:
         CLrzszPeer rz;
         rz.Start({"rz", "-b", "-y", "-q"}, m_dir / "lrzsz-b", m_link.PeerFd());
         Figures figures = RunOurs(TransferDirection::Send, m_dir / "ours" / "bench.usr");
-        int nStatus = -1;
-        figures.bOk = figures.bOk && rz.WaitForExit(60000, nStatus) && nStatus == 0 &&
-                      ReadFile(m_dir / "lrzsz-b" / "bench.usr") == m_data;
+        figures.bOk = figures.bOk && ReceivedByRz(rz);
         return figures;
     }
 
@@ -223,8 +231,7 @@ public:
         figures.bOk = sz.WaitForExit(60000, nStatus) && nStatus == 0;
         figures.dWallSeconds = Since(start);
         figures.dCpuSeconds = sz.CpuSeconds();
-        figures.bOk = figures.bOk && rz.WaitForExit(60000, nStatus) && nStatus == 0 &&
-                      ReadFile(m_dir / "lrzsz-b" / "bench.usr") == m_data;
+        figures.bOk = figures.bOk && ReceivedByRz(rz);
         close(fd);
         return figures;
     }
@@ -244,9 +251,7 @@ public:
         return figures;
     }
 
-    // rz's time runs to the end of sz, which ends once rz has answered its ZFIN: rz's own end may
-    // come 30 s later, since sz flushes its line as it exits and so may drop its closing "OO" on a
-    // pty, which rz then waits for.
+    // rz's time runs to the end of sz, which ends once rz has answered its ZFIN.
     Figures SzToRzReceiving() {
         FlushPeerLine();
         std::filesystem::remove(m_dir / "lrzsz-b" / "bench.usr");
@@ -261,14 +266,25 @@ public:
         Figures figures;
         figures.bOk = sz.WaitForExit(60000, nStatus) && nStatus == 0;
         figures.dWallSeconds = Since(start);
-        figures.bOk = figures.bOk && rz.WaitForExit(60000, nStatus) && nStatus == 0 &&
-                      ReadFile(m_dir / "lrzsz-b" / "bench.usr") == m_data;
+        figures.bOk = figures.bOk && ReceivedByRz(rz);
         figures.dCpuSeconds = rz.CpuSeconds();
         close(fd);
         return figures;
     }
 
 private:
+    // Once the sender has ended: rz ended well, and its file holds the data. rz may wait 30 s for
+    // the sender's closing "OO", which sz can drop as it flushes its line on exit: an rz that has not
+    // ended shortly after the sender is stopped (its file is closed by then, and its CPU time is
+    // counted all the same).
+    bool ReceivedByRz(CLrzszPeer& rz) {
+        int nStatus = 0;
+        if (rz.WaitForExit(500, nStatus) && nStatus != 0) {
+            return false;
+        }
+        return ReadFile(m_dir / "lrzsz-b" / "bench.usr") == m_data;
+    }
+
     std::string TraceFolder() const { return (m_bNoTrace ? m_dir / "no-trace-folder" : m_dir).string(); }
 
     std::vector<std::string> Prefixed(std::vector<std::string> argv) const {
@@ -297,6 +313,7 @@ private:
         BENCH_COUNT_START();
         auto start = std::chrono::steady_clock::now();
         const double dCpuBefore = SelfCpuSeconds();
+        const double dWatchCpuBefore = ThreadCpuSeconds(watch.ThreadId());
         const long nSwitchesBefore = SelfContextSwitches();
         if (direction == TransferDirection::Send) {
             nResult = RunZmodemSend(hLink, file.string(), LINK_SERIAL, result);
@@ -310,6 +327,7 @@ private:
         figures.dWallSeconds = Since(start);
         BENCH_COUNT_STOP();
         figures.dCpuSeconds = SelfCpuSeconds() - dCpuBefore;
+        figures.dWatchCpuSeconds = ThreadCpuSeconds(watch.ThreadId()) - dWatchCpuBefore;
         figures.nContextSwitches = SelfContextSwitches() - nSwitchesBefore;
         if (direction == TransferDirection::Send) {
             figures.dZackWaitSeconds = ZackWaitSeconds(TraceFilePath());
@@ -355,6 +373,7 @@ void PrintPairs(const char* szWhat, const std::vector<Figures>& ours, const std:
     std::printf("  lrzsz  : wall %7.3f s  cpu %7.3f s  %s\n", median(theirs, &Figures::dWallSeconds),
                 median(theirs, &Figures::dCpuSeconds), bTheirsOk ? "ok" : "FAILED");
     std::printf("  ratio  : wall %7.2f    cpu %7.2f\n", Median(wallRatios), Median(cpuRatios));
+    std::printf("  of our cpu, the serial watch thread: %.3f s\n", median(ours, &Figures::dWatchCpuSeconds));
     if (bSend) {
         std::printf("  ZACK waits of ours: %.3f s; our wall without them: ratio %.2f\n",
                     median(ours, &Figures::dZackWaitSeconds), Median(bareWallRatios));
@@ -415,10 +434,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zmodem_bench: no pty pair\n");
             return 2;
         }
+        if (szOnly != nullptr && std::string(szOnly) == "rz") {
+            std::vector<std::string> prefix;
+            if (const char* szPrefix = std::getenv("TKX_BENCH_PEER_PREFIX")) {
+                std::istringstream words(szPrefix);
+                for (std::string strWord; words >> strWord;) {
+                    prefix.push_back(strWord);
+                }
+            }
+            bench.SetPeerPrefix(prefix);
+            const Figures theirs = bench.SzToRzReceiving();
+            std::printf("rz alone: wall %.3f s  cpu %.3f s  %s\n", theirs.dWallSeconds, theirs.dCpuSeconds,
+                        theirs.bOk ? "ok" : "FAILED");
+            return theirs.bOk ? 0 : 1;
+        }
         if (szOnly != nullptr) {
             const Figures ours = std::string(szOnly) == "send" ? bench.OursToRz() : bench.SzToOurs();
-            std::printf("ours alone: wall %.3f s  cpu %.3f s  %ld context switches  %s\n", ours.dWallSeconds,
-                        ours.dCpuSeconds, ours.nContextSwitches, ours.bOk ? "ok" : "FAILED");
+            std::printf("ours alone: wall %.3f s  cpu %.3f s (watch thread %.3f s)  %ld context switches  %s\n",
+                        ours.dWallSeconds, ours.dCpuSeconds, ours.dWatchCpuSeconds, ours.nContextSwitches,
+                        ours.bOk ? "ok" : "FAILED");
             return ours.bOk ? 0 : 1;
         }
         std::printf("ZMODEM over a pty pair, %zu MiB of random data, TKX-900 serial pacing at 57600 baud\n", nMiB);

@@ -23,6 +23,11 @@ int StatusOf(int nWaitStatus) {
     return -1;
 }
 
+double CpuSecondsOf(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 }  // namespace
 
 bool LrzszAvailable() { return access("/usr/bin/rz", X_OK) == 0 && access("/usr/bin/sz", X_OK) == 0; }
@@ -78,8 +83,7 @@ bool CLrzszPeer::TryWait(int& nStatus) {
     }
     m_pid = -1;
     nStatus = StatusOf(nWaitStatus);
-    m_dCpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    m_dCpuSeconds = CpuSecondsOf(usage);
     return true;
 }
 
@@ -102,8 +106,10 @@ void CLrzszPeer::Kill() {
     if (m_pid > 0) {
         kill(m_pid, SIGKILL);
         int nWaitStatus = 0;
-        waitpid(m_pid, &nWaitStatus, 0);
+        rusage usage{};
+        wait4(m_pid, &nWaitStatus, 0, &usage);
         m_pid = -1;
+        m_dCpuSeconds = CpuSecondsOf(usage);
     }
 }
 

@@ -29,7 +29,7 @@ public:
     bool Running() const { return m_pid > 0; }
     // What the peer wrote to stderr.
     std::string Stderr() const;
-    // Resource use of the ended peer (user + system seconds).
+    // Resource use of the ended (or killed) peer (user + system seconds).
     double CpuSeconds() const { return m_dCpuSeconds; }
 
 private:
