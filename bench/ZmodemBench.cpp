@@ -1,14 +1,18 @@
 // Our ZMODEM sender and receiver against lrzsz's, side by side over the same pty pairs, on the same
 // 8 MiB random file: our sender to rz against sz to rz, and our receiver from sz -e against rz from
 // sz -e. Each direction runs several times, ours and lrzsz's in turn; the bench prints the medians
-// of wall and CPU time of the sending (receiving) side and of our ratio to lrzsz per pair, the
-// time our sender spent waiting for the ZACK of a ZCRCQ (the TKX-900 pacing's waits) and its wall
-// time without them. Where valgrind is installed it also counts instructions per payload byte of
-// both sides under callgrind (on a smaller file: the count does not depend on the machine's load).
-// The relay between the two pty pairs runs in a process of its own, so that its work is counted
-// with neither side. Run by hand: zmodem_bench [MiB [runs]]
+// of wall and CPU time of the sending (receiving) side and of our ratio to lrzsz per pair, the part
+// of our CPU time that the serial watch thread ran, the time our sender spent waiting for the ZACK
+// of a ZCRCQ (the TKX-900 pacing's waits) and its wall time without them. For measurement only,
+// our sender also runs without that pacing (no ZCRCQ, no ZACK waits) beside sz. Where valgrind is
+// installed it also counts instructions per payload byte of both sides under callgrind (on a
+// smaller file: the count does not depend on the machine's load). The relay between the two pty
+// pairs runs in a process of its own, so that its work is counted with neither side.
+// Run by hand: zmodem_bench [MiB [runs]]
 //   TKX_BENCH_NO_TRACE=1      our side writes no trace file (shows what the trace lines cost)
 //   TKX_BENCH_ONLY=send|receive  runs our side alone (for a profiler)
+//   TKX_BENCH_ONLY=rz         runs sz -e to rz alone, rz under TKX_BENCH_PEER_PREFIX if set
+//                             (a command and its words, such as "strace -c -o rz.txt")
 //   TKX_BENCH_CALLGRIND_MIB=n  the file size of the instruction counts (default 1; 0: none)
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -40,6 +45,7 @@
 #include "tests/support/LrzszPeer.h"
 #include "tests/support/PtyPair.h"
 #include "transfer/FileTransfer.h"
+#include "transfer/SenderPacing.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -380,6 +386,18 @@ void PrintPairs(const char* szWhat, const std::vector<Figures>& ours, const std:
     }
 }
 
+// For measurement only: the database tool's sender without the TKX-900 serial pacing's ZCRCQ and
+// the ZACK wait after it. Its run shows what our sender costs apart from the waits the protocol asks
+// for, and the pipeline's refill after each of them.
+const ZmodemSenderTraits& UnpacedSenderTraits() {
+    static const ZmodemSenderTraits traits = [] {
+        ZmodemSenderTraits unpaced = kDbToolSenderTraits;
+        unpaced.aCells[kPaceFirstModel][kPaceSerial] = PacingCell{0, std::numeric_limits<int>::max(), false, false};
+        return unpaced;
+    }();
+    return traits;
+}
+
 // Our side alone under callgrind (this program again, counting only the transfer): instructions.
 double CountOurs(const char* szOnly, size_t nMiB, const std::filesystem::path& out) {
     std::error_code error;
@@ -462,13 +480,22 @@ int main(int argc, char** argv) {
             szSend.push_back(bench.SzToRz());
         }
         PrintPairs("send: our sender -> rz   against   sz -> rz (the sending process)", oursSend, szSend, true);
+        std::vector<Figures> oursUnpaced, szBeside;
+        SetSenderTraits(UnpacedSenderTraits());
+        for (int nRun = 0; nRun < nRuns; ++nRun) {
+            oursUnpaced.push_back(bench.OursToRz());
+            szBeside.push_back(bench.SzToRz());
+        }
+        SetSenderTraits(kDbToolSenderTraits);
+        PrintPairs("send unpaced, for measurement only (no ZCRCQ, so no ZACK waits): our sender -> rz   against   sz -> rz",
+                   oursUnpaced, szBeside, false);
         for (int nRun = 0; nRun < nRuns; ++nRun) {
             oursReceive.push_back(bench.SzToOurs());
             rzReceive.push_back(bench.SzToRzReceiving());
         }
         PrintPairs("receive: sz -e -> our receiver   against   sz -e -> rz (the receiving process)", oursReceive,
                    rzReceive, false);
-        for (const auto* pRuns : {&oursSend, &szSend, &oursReceive, &rzReceive}) {
+        for (const auto* pRuns : {&oursSend, &szSend, &oursUnpaced, &szBeside, &oursReceive, &rzReceive}) {
             for (const Figures& figures : *pRuns) {
                 nExit = figures.bOk ? nExit : 1;
             }
