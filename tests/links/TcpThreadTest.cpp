@@ -131,11 +131,21 @@ protected:
         return abGot;
     }
 
+    // Installs a step clock as the process clock until the thread has stopped.
+    CStepClock& UseStepClock() {
+        m_stepClock.emplace();
+        m_stepClockScope.emplace(*m_stepClock);
+        return *m_stepClock;
+    }
+
     CTempDir m_dir;
     CScopedTraceLocation m_trace;
     CHeadlessFrontEnd m_frontEnd;
-    // A test's fast clock, where it wants one: it outlives the thread, which reads it to the end.
+    // A test's fast clock or step clock, where it wants one: it outlives the thread, which reads the
+    // process clock to the end.
     std::optional<CFastClock> m_fastClock;
+    std::optional<CStepClock> m_stepClock;
+    std::optional<CScopedClock> m_stepClockScope;
     CTCPThread m_thread;
 };
 
@@ -177,8 +187,7 @@ TEST_F(TcpThreadTest, AReceiveRequestFindingBytesIsAnsweredAtOnce) {
     ASSERT_TRUE(peer.Send({0x02, 0x10, 0x10, 0x03}));
     ASSERT_TRUE(PollUntil([] { return g_abRecvBuffer.Count() == 4; }));
 
-    CStepClock clock;
-    CScopedClock useClock(clock);
+    CStepClock& clock = UseStepClock();
     const auto [bAnswer, elapsed] = TimedReceiveRequest(clock);
     EXPECT_TRUE(bAnswer);
     EXPECT_EQ(elapsed, Milliseconds(0)) << "the request waited for a poll";
@@ -189,8 +198,7 @@ TEST_F(TcpThreadTest, AReceiveRequestFindingBytesIsAnsweredAtOnce) {
 TEST_F(TcpThreadTest, AReceiveRequestWithNothingArrivingFailsAfterTwentyOnePolls) {
     CTcpTestPeer peer;
     ASSERT_TRUE(StartAndConnect(peer));
-    CStepClock clock;
-    CScopedClock useClock(clock);
+    CStepClock& clock = UseStepClock();
 
     const auto [bAnswer, elapsed] = TimedReceiveRequest(clock);
     EXPECT_FALSE(bAnswer);
@@ -534,8 +542,7 @@ TEST_P(TcpThreadToolTextsTest, TheReceiveBufferIsDumpedUpToTheToolsCount) {
 TEST_P(TcpThreadToolTextsTest, APollingReceiveRequestIsMarkedAsTheToolDoes) {
     CTcpTestPeer peer;
     ASSERT_TRUE(StartAndConnect(peer));
-    CStepClock clock;
-    CScopedClock useClock(clock);
+    CStepClock& clock = UseStepClock();
     EXPECT_FALSE(TimedReceiveRequest(clock).first);
     EXPECT_EQ(CountMonitorLines(".-"), GetParam().nPollMarks);
 }
