@@ -282,10 +282,11 @@ private:
     // Once the sender has ended: rz ended well, and its file holds the data. rz may wait 30 s for
     // the sender's closing "OO", which sz can drop as it flushes its line on exit: an rz that has not
     // ended shortly after the sender is stopped (its file is closed by then, and its CPU time is
-    // counted all the same).
+    // counted all the same). Under callgrind rz is left to end by itself, so that its count is
+    // written.
     bool ReceivedByRz(CLrzszPeer& rz) {
         int nStatus = 0;
-        if (rz.WaitForExit(500, nStatus) && nStatus != 0) {
+        if (rz.WaitForExit(m_peerPrefix.empty() ? 500 : 60000, nStatus) && nStatus != 0) {
             return false;
         }
         return ReadFile(m_dir / "lrzsz-b" / "bench.usr") == m_data;
