@@ -282,8 +282,8 @@ private:
     // Once the sender has ended: rz ended well, and its file holds the data. rz may wait 30 s for
     // the sender's closing "OO", which sz can drop as it flushes its line on exit: an rz that has not
     // ended shortly after the sender is stopped (its file is closed by then, and its CPU time is
-    // counted all the same). Under callgrind rz is left to end by itself, so that its count is
-    // written.
+    // counted all the same). Under a command of the peer prefix (callgrind, perf, strace) rz is left
+    // to end by itself, so that the command's record is written.
     bool ReceivedByRz(CLrzszPeer& rz) {
         int nStatus = 0;
         if (rz.WaitForExit(m_peerPrefix.empty() ? 500 : 60000, nStatus) && nStatus != 0) {
