@@ -9,18 +9,28 @@
 
 #include "links/AccessWord.h"
 #include "links/DbFileHeader.h"
+#include "links/JobState.h"
 #include "links/SessionThread.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/ProfileKeys.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/TcpTestPeer.h"
+#include "ui/logic/SharedCaptions.h"
 
 namespace {
 
 constexpr auto kPeerTimeLimit = std::chrono::milliseconds(45000);
 
 }  // namespace
+
+CGuiScript& ThenConfirmQuitWithYes(CGuiScript& script) {
+    return script
+        .Then("the confirmation", [] { return FindShownWindow(kQuitConfirmCaption) != nullptr; },
+              [] { PostClick(*FindShownWindow(kQuitConfirmCaption), wxID_OK); })
+        .Then("Yes closed the confirmation and set the abort flag",
+              [] { return FindShownWindow(kQuitConfirmCaption) == nullptr && g_bUserAbort.load(); }, [] {});
+}
 
 Bytes RandomBytes(size_t nSize, uint32_t dwSeed) {
     std::mt19937 engine(dwSeed);

@@ -50,6 +50,10 @@ protected:
     std::unique_ptr<CSimSystem> m_pSim;
 };
 
+// The two steps after Quit of a job that is to be aborted: Yes in the Quit confirmation, then the
+// confirmation gone and the abort flag set.
+CGuiScript& ThenConfirmQuitWithYes(CGuiScript& script);
+
 Bytes RandomBytes(size_t nSize, uint32_t dwSeed);
 // Each text occurs in strText, one after another (others may stand between).
 ::testing::AssertionResult HoldsInOrder(const std::string& strText, const std::vector<std::string>& texts);

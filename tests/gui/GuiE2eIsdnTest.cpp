@@ -15,8 +15,6 @@
 #include "tests/gui/WizardSteps.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/TcpTestPeer.h"
-#include "ui/gui/QuitConfirmDlg.h"
-#include "ui/logic/SharedCaptions.h"
 
 namespace {
 
@@ -89,11 +87,8 @@ TEST_F(GuiE2eIsdnTest, QuitYesDuringADownloadAbortsItAndReturnsToTheProgressStep
               [this] { PostClick(*Progress(), IDC_PROGRESS_START); })
         .Then("the download waits for its first packet",
               [this] { return Progress() != nullptr && Record().nDataNacksForFirst > 0; },
-              [this] { PostClick(*Progress(), IDC_PROGRESS_QUIT); })
-        .Then("the confirmation", [] { return FindShownWindow(kQuitConfirmCaption) != nullptr; },
-              [] { PostClick(*FindShownWindow(kQuitConfirmCaption), wxID_OK); })
-        .Then("Yes closed the confirmation and set the abort flag",
-              [] { return FindShownWindow(kQuitConfirmCaption) == nullptr && g_bUserAbort.load(); }, [] {})
+              [this] { PostClick(*Progress(), IDC_PROGRESS_QUIT); });
+    ThenConfirmQuitWithYes(m_script)
         // Back in the progress step the dialog is idle again: Start is enabled, Quit closes it.
         .Then("the progress dialog again",
               [this] { return Progress() != nullptr && IsControlEnabled(*Progress(), IDC_PROGRESS_START); },

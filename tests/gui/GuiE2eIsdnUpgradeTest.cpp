@@ -24,7 +24,6 @@
 #include "transfer/ui/WxText.h"
 #include "ui/gui/AgainDlg.h"
 #include "ui/gui/ProgressInfoDlg.h"
-#include "ui/logic/SharedCaptions.h"
 #include "upgrade/gui/ImageSelectionDlg.h"
 #include "upgrade/gui/UpgradeConnectionTypeDlg.h"
 #include "upgrade/gui/UpgradeSystemSelectionDlg.h"
@@ -162,11 +161,8 @@ TEST_F(GuiE2eIsdnUpgradeTest, QuitYesDuringAnUpgradeAbortsIt) {
               [this] { PostClick(*ShownProgress(), IDC_PROGRESS_START); })
         .Then("the upgrade waits for FLASH_UP_ACK",
               [this] { return m_wizard.ProgressDialog() != nullptr && Record().nFlashUpReqs > 0; },
-              [this] { PostClick(*m_wizard.ProgressDialog(), IDC_PROGRESS_QUIT); })
-        .Then("the confirmation", [] { return FindShownWindow(kQuitConfirmCaption) != nullptr; },
-              [] { PostClick(*FindShownWindow(kQuitConfirmCaption), wxID_OK); })
-        .Then("Yes closed the confirmation and set the abort flag",
-              [] { return FindShownWindow(kQuitConfirmCaption) == nullptr && g_bUserAbort.load(); }, [] {})
+              [this] { PostClick(*m_wizard.ProgressDialog(), IDC_PROGRESS_QUIT); });
+    ThenConfirmQuitWithYes(m_script)
         .Then("the progress dialog again",
               [this] { return ShownProgress() != nullptr && IsControlEnabled(*ShownProgress(), IDC_PROGRESS_START); },
               [this] { PostClick(*ShownProgress(), IDC_PROGRESS_QUIT); });
