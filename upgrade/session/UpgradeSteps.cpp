@@ -51,7 +51,7 @@ Answer ReadUpgradeAnswer(CPacketLink& link, bool bSecondRead, int nMin, uint8_t 
 }
 
 // A request of the upgrade and the answer it waits for; nullptr texts log nothing.
-struct RequestStep {
+struct PacketRequestStep {
     int nTries;        // requests at most, until an answer comes
     bool bWatchLink;   // the link-lost check before each request and each wait
     const char* szRequested;
@@ -65,8 +65,8 @@ struct RequestStep {
 };
 
 // True on the system's ACK.
-bool RunRequestStep(CPacketLink& link, const std::vector<uint8_t>& request, const RequestStep& step,
-                    bool bSecondRead) {
+bool RunPacketRequestStep(CPacketLink& link, const std::vector<uint8_t>& request, const PacketRequestStep& step,
+                          bool bSecondRead) {
     for (int nTry = 1; nTry <= step.nTries; ++nTry) {
         if (step.bWatchLink && CheckLinkLost(link)) {
             return false;
@@ -192,40 +192,40 @@ bool WaitChecksumAnswer(CPacketLink& link, bool bSecondRead, bool& bAck) {
 bool VerifyImageChecksum(CPacketLink& link, const UpgradeStepTraits& steps) {
     const bool bLongWait = steps.bLongVerifyWaitForTkx70 && ProfileModel() == Model::TKX70;
     ClockSleep(bLongWait ? kLongVerifyWait : kVerifyWait);
-    const RequestStep verify{.nTries = kVerifyTries,
-                             .bWatchLink = true,
-                             .szRequested = steps.szVerifyRequested,
-                             .szRequestFailed = steps.szVerifyRequestFailed,
-                             .byAck = TYPE_CHECKSUM_ACK,
-                             .byNack = TYPE_CHECKSUM_NACK,
-                             .nMinAnswer = kMinChecksumAnswer,
-                             .szAck = steps.szVerifyAck,
-                             .szNack = steps.szVerifyNack};
-    return RunRequestStep(link, BuildChecksumInf(SVC_UPGRADE, CHECKSUM_ID_IMAGE, g_wChecksum.load()), verify,
-                          steps.bSecondRead);
+    const PacketRequestStep verify{.nTries = kVerifyTries,
+                                   .bWatchLink = true,
+                                   .szRequested = steps.szVerifyRequested,
+                                   .szRequestFailed = steps.szVerifyRequestFailed,
+                                   .byAck = TYPE_CHECKSUM_ACK,
+                                   .byNack = TYPE_CHECKSUM_NACK,
+                                   .nMinAnswer = kMinChecksumAnswer,
+                                   .szAck = steps.szVerifyAck,
+                                   .szNack = steps.szVerifyNack};
+    return RunPacketRequestStep(link, BuildChecksumInf(SVC_UPGRADE, CHECKSUM_ID_IMAGE, g_wChecksum.load()), verify,
+                                steps.bSecondRead);
 }
 
 bool RequestRestart(CPacketLink& link, const UpgradeStepTraits& steps) {
-    const RequestStep restart{.nTries = steps.nRestartTries,
-                              .bWatchLink = true,
-                              .szRequested = steps.szRestartRequested,
-                              .szRequestFailed = steps.szRestartRequestFailed,
-                              .byAck = TYPE_RESTART_ACK,
-                              .nMinAnswer = kMinRestartAck,
-                              .szAck = steps.szRestartAck,
-                              .szGaveUp = steps.szRestartGaveUp};
-    return RunRequestStep(link, BuildRestartReq(SVC_UPGRADE, RESTART_DATA_UPGRADE), restart, steps.bSecondRead);
+    const PacketRequestStep restart{.nTries = steps.nRestartTries,
+                                    .bWatchLink = true,
+                                    .szRequested = steps.szRestartRequested,
+                                    .szRequestFailed = steps.szRestartRequestFailed,
+                                    .byAck = TYPE_RESTART_ACK,
+                                    .nMinAnswer = kMinRestartAck,
+                                    .szAck = steps.szRestartAck,
+                                    .szGaveUp = steps.szRestartGaveUp};
+    return RunPacketRequestStep(link, BuildRestartReq(SVC_UPGRADE, RESTART_DATA_UPGRADE), restart, steps.bSecondRead);
 }
 
 bool RequestFlashUp(CPacketLink& link, const UpgradeStepTraits& steps) {
     // The flash-up's requests go without the link-lost check.
-    const RequestStep flashUp{.nTries = kFlashUpTries,
-                              .bWatchLink = false,
-                              .szRequested = steps.szFlashRequested,
-                              .szRequestFailed = steps.szFlashRequestFailed,
-                              .byAck = TYPE_FLASH_UP_ACK,
-                              .nMinAnswer = kMinFlashUpAck,
-                              .szAck = steps.szFlashAck,
-                              .szGaveUp = steps.szFlashGaveUp};
-    return RunRequestStep(link, BuildFlashUpReq(), flashUp, steps.bSecondRead);
+    const PacketRequestStep flashUp{.nTries = kFlashUpTries,
+                                    .bWatchLink = false,
+                                    .szRequested = steps.szFlashRequested,
+                                    .szRequestFailed = steps.szFlashRequestFailed,
+                                    .byAck = TYPE_FLASH_UP_ACK,
+                                    .nMinAnswer = kMinFlashUpAck,
+                                    .szAck = steps.szFlashAck,
+                                    .szGaveUp = steps.szFlashGaveUp};
+    return RunPacketRequestStep(link, BuildFlashUpReq(), flashUp, steps.bSecondRead);
 }
