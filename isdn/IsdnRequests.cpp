@@ -121,8 +121,8 @@ int ISDN_DatabaseInf(uint32_t dwAddress, uint32_t dwSize) {
                                 uint8_t(dwAddress),       uint8_t(dwSize >> 24),    uint8_t(dwSize >> 16),
                                 uint8_t(dwSize >> 8),     uint8_t(dwSize)};
     // The system takes the 12 bytes without the ETX.
-    ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_DATABASE_INF, 8, abRange[0], abRange[1], abRange[2], abRange[3], abRange[4],
-                abRange[5], abRange[6], abRange[7]});
+    ISDN_BuildFrame({STX, CLASS_NEGO, TYPE_DATABASE_INF, 8, abRange[0], abRange[1], abRange[2], abRange[3],
+                     abRange[4], abRange[5], abRange[6], abRange[7]});
     const RequestStep step{WAIT_DATABASE_INF_CONF, "ERROR : CAPI Timeout while sending DATABASE_INF\n",
                            "ERROR : Disconnection while sending DATABASE_INF\n", WAIT_DATABASE_RES,
                            ERROR_DISC_NEGOTIATION};

@@ -1,6 +1,5 @@
 #include "transfer/FastPathProgress.h"
 
-
 #include "links/JobState.h"
 #include "links/StatusLog.h"
 #include "platform/FrontEnd.h"
