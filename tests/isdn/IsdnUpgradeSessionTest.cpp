@@ -183,8 +183,10 @@ TEST_F(IsdnUpgradeSessionTest, AWholeUpgradeSendsTheImageInClass11PacketsAndFlas
     EXPECT_FALSE(HoldsPassword(strProtocol));
     EXPECT_FALSE(HoldsPassword(PacketLogText()));
     EXPECT_FALSE(HoldsPassword(ReadText(TraceFilePath())));
-    for (const std::string& strLine : m_frontEnd.MonitorLines()) {
-        EXPECT_FALSE(HoldsPassword(strLine)) << Hex(strLine);
+    const std::vector<std::string> monitorLines = m_frontEnd.MonitorLines();
+    ASSERT_FALSE(monitorLines.empty());
+    for (const std::string& strLine : monitorLines) {
+        EXPECT_FALSE(HoldsPassword(strLine)) << "a monitor line holds the password";
     }
 }
 
@@ -194,7 +196,9 @@ TEST_F(IsdnUpgradeSessionTest, TheMostDetailedTraceLevelShowsNoPassword) {
     const std::string strProtocol = ProtocolText();
     EXPECT_NE(strProtocol.find("DATA_B3_REQ"), std::string::npos);
     EXPECT_FALSE(HoldsPassword(strProtocol));
-    EXPECT_FALSE(HoldsPassword(PacketLogText()));
+    const std::string strPacketLog = PacketLogText();
+    ASSERT_FALSE(strPacketLog.empty());
+    EXPECT_FALSE(HoldsPassword(strPacketLog));
 }
 
 struct UpgradeCase {
@@ -202,6 +206,7 @@ struct UpgradeCase {
     std::function<void(CSimIsdnSystem&)> setUp;
     int nResult;
     int nImageTransfers;
+    size_t nRestarts;  // RESTART_REQs the system got
     bool bSuccess;
     const char* szProtocolLine;  // a line the protocol file must hold
 };
@@ -210,21 +215,22 @@ struct UpgradeCase {
 // as a success, which only a flash-up acknowledgement may make it.
 TEST_F(IsdnUpgradeSessionTest, EndingsOfAnUpgrade) {
     const UpgradeCase cases[] = {
-        {"checksum refused once", [](auto& s) { s.faults.nChecksumNacks = 1; }, 0, 2, true,
+        {"checksum refused once", [](auto& s) { s.faults.nChecksumNacks = 1; }, 0, 2, 1, true,
          "ERROR : Received CHECKSUM_NACK\n"},
         {"checksum always refused", [](auto& s) { s.faults.nChecksumNacks = 100; }, ERROR_CHECKSUM_NACK,
-         kMaxImageSends, false, "ERROR : The image checksum was refused 6 times\n"},
+         kMaxImageSends, kMaxImageSends, false, "ERROR : The image checksum was refused 6 times\n"},
         {"RESTART_ACK with other data", [](auto& s) {
              s.faults.nChecksumNacks = 1;
              s.faults.bWrongRestartData = true;
          },
-         ERROR_NO_RESTART_ACK, 1, false, "ERROR : No RESTART_ACK from TKX-900/900E\n"},
+         // RESTART_REQ goes once and is resent at the end of each of the wait's periods.
+         ERROR_NO_RESTART_ACK, 1, 6, false, "ERROR : No RESTART_ACK from TKX-900/900E\n"},
         {"checksum answer with another id", [](auto& s) { s.faults.bWrongChecksumId = true; },
-         ERROR_NO_CHECKSUM_ANSWER, 1, false, "ERROR : No reponse for CHECKSUM_INF\n"},
-        {"no FLASH_UP_ACK", [](auto& s) { s.faults.bNoFlashUpAck = true; }, ERROR_NO_RESPONSE, 1, false,
+         ERROR_NO_CHECKSUM_ANSWER, 1, 0, false, "ERROR : No reponse for CHECKSUM_INF\n"},
+        {"no FLASH_UP_ACK", [](auto& s) { s.faults.bNoFlashUpAck = true; }, ERROR_NO_RESPONSE, 1, 0, false,
          "ERROR : No FLASH_UP_ACK from TKX-900/900E\n"},
         {"line lost during the image", [](auto& s) { s.faults.clearCallAtPacket = 2; }, ERROR_DISC_TRANSMISSION, 1,
-         false, "\nERROR : Abnormal line disconnection\n"},
+         0, false, "\nERROR : Abnormal line disconnection\n"},
     };
     for (const UpgradeCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -239,6 +245,7 @@ TEST_F(IsdnUpgradeSessionTest, EndingsOfAnUpgrade) {
         EXPECT_NE(strProtocol.find(c.szProtocolLine), std::string::npos);
         EXPECT_EQ(strProtocol.find("\n Remote S/W Upgrade succeeded \n") != std::string::npos, c.bSuccess);
         // Every restart asked for the upgrade's image again.
+        EXPECT_EQ(m_system.Record().restartData.size(), c.nRestarts);
         for (const uint8_t byData : m_system.Record().restartData) {
             EXPECT_EQ(byData, SIM_RESTART_DATA_UPGRADE);
         }
