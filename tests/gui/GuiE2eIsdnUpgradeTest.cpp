@@ -143,8 +143,10 @@ TEST_F(GuiE2eIsdnUpgradeTest, WholeUpgradeFromTheSystemSelectionToTheWaitDialog)
     const SimIsdnRecord record = Record();
     EXPECT_EQ(record.abUpgradeImage, m_image);
     EXPECT_TRUE(record.bFlashed);
-    EXPECT_EQ(record.abPassword, Bytes(kGuiE2eAdminPassword, kGuiE2eAdminPassword + 4));
+    EXPECT_TRUE(record.abPassword == Bytes(kGuiE2eAdminPassword, kGuiE2eAdminPassword + 4))
+        << "the system got another password";
     const std::string strTrace = ReadText(TraceFilePath());
+    EXPECT_FALSE(strTrace.empty());
     EXPECT_EQ(strTrace.find(kGuiE2eAdminPassword), std::string::npos);
     EXPECT_EQ(ReadText(ProfileFilePath()).find(kGuiE2eAdminPassword), std::string::npos);
 }

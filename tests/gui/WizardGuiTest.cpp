@@ -243,7 +243,7 @@ TEST_F(WizardGuiTest, UserInformationShowsTheLinkAndChecksItsEntries) {
                   CExpectMessage("The length of ADMIN PASSWORD must be 4 or 0!"));
     EXPECT_TRUE(m_script.Done()) << m_script.Pending();
     EXPECT_EQ(g_nWizardStep.load(), STEP_EXIT);
-    EXPECT_EQ(g_abAdminPassword.Get(), (AdminPassword{'a', 'b', '1', '2'}));
+    EXPECT_TRUE(g_abAdminPassword.Get() == (AdminPassword{'a', 'b', '1', '2'})) << "another password was kept";
     EXPECT_EQ(ReadProfileInt(kProfPortNumber), 2);
     EXPECT_EQ(FileText(ProfileFilePath()).find("ab12"), std::string::npos) << "the password reached the profile";
 }

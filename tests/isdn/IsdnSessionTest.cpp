@@ -65,7 +65,8 @@ TEST_F(IsdnSessionTest, WholeTkx70DownloadThenUploadOfTheChangedFile) {
     EXPECT_EQ(g_dwCurrentBytes.load(), m_dwDBSize.load());
 
     // The password went to the system and nowhere else.
-    EXPECT_EQ(m_system.Record().abPassword, Bytes(std::begin(kPassword), std::end(kPassword)));
+    EXPECT_TRUE(m_system.Record().abPassword == Bytes(std::begin(kPassword), std::end(kPassword)))
+        << "the system got another password";
     EXPECT_FALSE(HoldsPassword(ProtocolText()));
     EXPECT_FALSE(HoldsPassword(PacketLogText()));
     EXPECT_FALSE(HoldsPassword(ReadText(TraceFilePath())));

@@ -165,7 +165,7 @@ TEST_F(ImageSelectionTest, NextStoresTheJobAndNeverThePassword) {
     EXPECT_EQ(g_strSystemName.Get(), "TKX-900");
     EXPECT_EQ(g_nPortIndex.load(), 2);
     EXPECT_EQ(g_nBaudIndex.load(), 4);
-    EXPECT_EQ(g_abAdminPassword.Get(), (AdminPassword{'k', '9', '#', 'Q'}));
+    EXPECT_TRUE(g_abAdminPassword.Get() == (AdminPassword{'k', '9', '#', 'Q'})) << "another password was kept";
 
     EXPECT_EQ(ReadProfileString(kProfBINFileName), strImage);
     EXPECT_EQ(ReadProfileString(kProfDialNumber), "0123");
