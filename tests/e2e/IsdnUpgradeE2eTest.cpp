@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "sim/SimRemoteCapi.h"
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/support/MemoryProfile.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/TcpTestPeer.h"
 #include "tests/support/TempDir.h"
@@ -63,11 +65,15 @@ protected:
         SetIsdnToolTraits(kDbIsdnTraits);
     }
 
-    // Runs the job on a thread of its own; a job that outlasts the limit is aborted and fails.
-    int RunUpgrade() {
+    // Runs the job on a thread of its own, while this thread does whileRunning; a job that outlasts
+    // the limit after that is aborted and fails.
+    int RunUpgrade(const std::function<void()>& whileRunning = nullptr) {
         std::packaged_task<int()> task(ISDN_RunUpgradeSession);
         std::future<int> result = task.get_future();
         std::thread session(std::move(task));
+        if (whileRunning) {
+            whileRunning();
+        }
         if (result.wait_for(kJobLimit) != std::future_status::ready) {
             ADD_FAILURE() << "the ISDN upgrade did not end within its limit";
             g_bUserAbort.store(true);
@@ -117,25 +123,15 @@ TEST_F(IsdnUpgradeE2eTest, AServerThatVanishesMidJobFailsTheJob) {
                           &g_IsdnSettings.nRetryLineDisconnection}) {
         *pRetries = 1;
     }
-    std::packaged_task<int()> task(ISDN_RunUpgradeSession);
-    std::future<int> result = task.get_future();
-    std::thread session(std::move(task));
     const auto imageUnderWay = [this] {
         std::lock_guard<std::mutex> guard(m_server.Mutex());
         return m_server.System().Record().nDataPackets > 20;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!imageUnderWay() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(imageUnderWay()) << "the image never got under way";
-    m_server.Stop();
-    if (result.wait_for(kJobLimit) != std::future_status::ready) {
-        ADD_FAILURE() << "the job did not end after the server went";
-        g_bUserAbort.store(true);
-    }
-    session.join();
-    EXPECT_NE(result.get(), 0);
+    EXPECT_NE(RunUpgrade([&] {
+                  EXPECT_TRUE(PollUntil(imageUnderWay, std::chrono::seconds(20))) << "the image never got under way";
+                  m_server.Stop();
+              }),
+              0);
     EXPECT_FALSE(g_bTransferSuccess.load());
     std::lock_guard<std::mutex> guard(m_server.Mutex());
     EXPECT_FALSE(m_server.System().Record().bFlashed);
