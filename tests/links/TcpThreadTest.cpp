@@ -34,6 +34,7 @@
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/StepClock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -141,11 +142,12 @@ protected:
     CTempDir m_dir;
     CScopedTraceLocation m_trace;
     CHeadlessFrontEnd m_frontEnd;
-    // A test's fast clock or step clock, where it wants one: it outlives the thread, which reads the
-    // process clock to the end.
+    // A test's fast clock or step clock, and its tool, where it wants them: they outlive the thread,
+    // which reads the process clock and writes the tool's texts to the end.
     std::optional<CFastClock> m_fastClock;
     std::optional<CStepClock> m_stepClock;
     std::optional<CScopedClock> m_stepClockScope;
+    std::optional<CScopedToolTraits> m_toolTraits;
     CTCPThread m_thread;
 };
 
@@ -481,26 +483,13 @@ void PrintTo(const TcpToolCase& tool, std::ostream* pOut) { *pOut << tool.szTool
 
 class TcpThreadToolTextsTest : public TcpThreadTest, public ::testing::WithParamInterface<TcpToolCase> {
 protected:
-    // The trace file's texts, each line without its time stamp.
-    std::vector<std::string> TraceTexts() const {
-        std::vector<std::string> texts;
-        std::istringstream lines(TraceText());
-        for (std::string strLine; std::getline(lines, strLine);) {
-            const size_t nEnd = strLine.find(']');
-            texts.push_back(nEnd == std::string::npos ? strLine : strLine.substr(nEnd + 1));
-        }
-        return texts;
-    }
-    bool TraceHas(const std::string& strText) const {
-        const std::vector<std::string> texts = TraceTexts();
-        return std::find(texts.begin(), texts.end(), strText) != texts.end();
-    }
+    TcpThreadToolTextsTest() { m_toolTraits.emplace(*GetParam().pTraits); }
+
+    bool TraceHas(const std::string& strText) const { return ContainsLine(TraceLineTexts(TraceText()), strText); }
     int CountMonitorLines(const std::string& strLine) const {
         const std::vector<std::string> lines = m_frontEnd.MonitorLines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), strLine));
     }
-
-    CScopedToolTraits m_tool{*GetParam().pTraits};
 };
 
 TEST_P(TcpThreadToolTextsTest, ASendTracesAsTheToolDoes) {
@@ -511,13 +500,8 @@ TEST_P(TcpThreadToolTextsTest, ASendTracesAsTheToolDoes) {
     ASSERT_TRUE(TCP_WriteData(m_thread));
     EXPECT_EQ(peer.Receive(frame.size()), frame);
 
-    const std::vector<std::string> texts = TraceTexts();
-    size_t nAt = 0;
-    for (const std::string& strLine : GetParam().sendLines) {
-        const auto found = std::find(texts.begin() + static_cast<long>(nAt), texts.end(), strLine);
-        ASSERT_NE(found, texts.end()) << "missing, or out of order: " << strLine;
-        nAt = static_cast<size_t>(found - texts.begin()) + 1;
-    }
+    EXPECT_TRUE(ContainsLinesInOrder(TraceLineTexts(TraceText()), GetParam().sendLines))
+        << "a send line is missing, or out of order";
     for (const std::string& strLine : GetParam().sendLinesAbsent) {
         EXPECT_FALSE(TraceHas(strLine)) << strLine;
     }

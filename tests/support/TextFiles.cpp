@@ -22,6 +22,16 @@ std::string Hex(const std::string& strText) {
     return strHex;
 }
 
+std::vector<std::string> TraceLineTexts(const std::string& strTrace) {
+    std::vector<std::string> texts;
+    std::istringstream lines(strTrace);
+    for (std::string strLine; std::getline(lines, strLine);) {
+        const size_t nEnd = strLine.find(']');
+        texts.push_back(nEnd == std::string::npos ? strLine : strLine.substr(nEnd + 1));
+    }
+    return texts;
+}
+
 bool ContainsLine(const std::vector<std::string>& lines, const std::string& strLine) {
     return std::find(lines.begin(), lines.end(), strLine) != lines.end();
 }

@@ -9,6 +9,9 @@
 std::string ReadText(const std::filesystem::path& path);
 std::string Hex(const std::string& strText);
 
+// The lines of a trace file's text, each without its "[hh:mm:ss.mmm]" stamp.
+std::vector<std::string> TraceLineTexts(const std::string& strTrace);
+
 bool ContainsLine(const std::vector<std::string>& lines, const std::string& strLine);
 // Every expected line appears, in this order (other lines may stand between them).
 bool ContainsLinesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected);

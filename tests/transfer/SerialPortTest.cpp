@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
-#include <sstream>
 #include <utility>
 #include <thread>
 
@@ -181,12 +180,7 @@ TEST_F(SerialPortTest, SetUpLinesAreStatusLinesOnlyInTheUpgradeTool) {
             CSerialPort port;
             port.Open(c.szPort, c.nBaudIndex);
             port.Close();
-            std::vector<std::string> traceTexts;
-            std::istringstream trace(ReadText(TraceFilePath()).substr(nTraceBefore));
-            for (std::string strLine; std::getline(trace, strLine);) {
-                traceTexts.push_back(strLine.substr(strLine.find(']') + 1));
-            }
-            EXPECT_EQ(SetUpLines(traceTexts), c.lines);
+            EXPECT_EQ(SetUpLines(TraceLineTexts(ReadText(TraceFilePath()).substr(nTraceBefore))), c.lines);
             EXPECT_EQ(SetUpLines(m_frontEnd.MonitorLines()), bStatusLines ? c.lines : std::vector<std::string>{});
         }
     }
