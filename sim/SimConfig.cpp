@@ -32,6 +32,8 @@ constexpr std::pair<SimFault, const char*> kFaultNames[] = {
     {SimFault::NoBootAnswer, "no-boot-answer"},
     {SimFault::BootNack, "boot-nack"},
     {SimFault::NoFlashUpAck, "no-flash-up-ack"},
+    {SimFault::NoRestartAck, "no-restart-ack"},
+    {SimFault::ClosedAtVerify, "closed-at-verify"},
     {SimFault::NackOnce, "nack-once"},
     {SimFault::WrongRestartAck, "wrong-restart-ack"},
     {SimFault::UsbSplitPrompt, "usb-split-prompt"},

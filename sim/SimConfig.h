@@ -34,6 +34,8 @@ enum class SimFault {
     NoBootAnswer,   // the boot-ROM CHECKSUM_INF is never answered
     BootNack,       // the boot-ROM CHECKSUM_INF gets CHECKSUM_NACK
     NoFlashUpAck,   // FLASH_UP_REQ is never answered
+    NoRestartAck,   // every image CHECKSUM_INF gets CHECKSUM_NACK, and RESTART_REQ is never answered
+    ClosedAtVerify, // the line goes when the image CHECKSUM_INF arrives, unanswered
     // The upgrade service, ISDN line only (there AlwaysNack, NoFlashUpAck and ForeignVersion apply too).
     NackOnce,         // the first image CHECKSUM_INF gets CHECKSUM_NACK, the next ones their verdict
     WrongRestartAck,  // RESTART_ACK carries 0x11 instead of the requested 0x10

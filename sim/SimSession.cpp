@@ -439,6 +439,11 @@ void CSimSession::HandleChecksumInf(const SimFrame& frame) {
         check.bAnswered = true;
         check.bAck = m_config.eFault != SimFault::BootNack;
         bRunImage = check.bAck;
+    } else if (m_bUpgradeStarted && check.bId == SIM_CHECKSUM_ID_IMAGE && m_config.eFault == SimFault::ClosedAtVerify) {
+        Record([&](SimSessionRecord& record) { record.checksumChecks.push_back(check); });
+        m_line.Drop();
+        m_eEnd = SimSessionEnd::LineDropped;
+        return;
     } else if (m_bUpgradeStarted && check.bId == SIM_CHECKSUM_ID_IMAGE) {
         // The sum of every byte the system took, wrapping at 65536.
         uint16_t wSum = 0;
@@ -447,7 +452,8 @@ void CSimSession::HandleChecksumInf(const SimFrame& frame) {
         }
         check.wSumHeld = wSum;
         check.bAnswered = true;
-        check.bAck = !m_abImage.empty() && wSum == check.wSumAsked && m_config.eFault != SimFault::AlwaysNack;
+        check.bAck = !m_abImage.empty() && wSum == check.wSumAsked && m_config.eFault != SimFault::AlwaysNack &&
+                     m_config.eFault != SimFault::NoRestartAck;
         m_bImageVerified = check.bAck;
     }
     Record([&](SimSessionRecord& record) { record.checksumChecks.push_back(check); });
@@ -462,7 +468,7 @@ void CSimSession::HandleChecksumInf(const SimFrame& frame) {
 
 void CSimSession::HandleRestartReq() {
     Record([](SimSessionRecord& record) { ++record.nRestartRequests; });
-    if (!m_bUpgradeStarted) {
+    if (!m_bUpgradeStarted || m_config.eFault == SimFault::NoRestartAck) {
         return;
     }
     m_bImageVerified = false;

@@ -14,6 +14,7 @@
 #include "platform/Profile.h"
 #include "platform/ProfileKeys.h"
 #include "tests/e2e/UpgradeE2eFixture.h"
+#include "tests/support/FastClock.h"
 #include "tests/support/PollUntil.h"
 #include "ui/logic/ModemStart.h"
 
@@ -96,12 +97,20 @@ TEST_F(UpgradeE2eTest, ASystemThatRefusesEveryImageGetsItEightTimesAndTheJobFail
     ExpectLastLines(ending);
 }
 
+// The control thread is stopped on every ending, also when no connection was made.
+const std::vector<std::string> kLanThreadEnd = {"Erase upgrading process.", "Erase upgrading process...Success"};
+
 struct FaultCase {
     const char* szName;
     SimFault eFault;
     uint32_t dwLostAfter;
+    bool bImage;      // the image file exists
+    bool bConnected;  // the connection came about: the ending goes through "Disconnecting."
     std::vector<std::string> lastLines;  // before the LAN link's end
+    std::vector<std::string> earlier;    // lines in this order before them (the control thread's own
+                                         // lines may stand between)
     int nBootChecks;
+    int nRestartRequests;
     int nFlashUpRequests;
 };
 
@@ -111,30 +120,59 @@ class UpgradeFaultE2eTest : public UpgradeE2eTest, public ::testing::WithParamIn
 
 TEST_P(UpgradeFaultE2eTest, EndsWithItsLinesAndWithoutSuccess) {
     const FaultCase& c = GetParam();
+    // Most endings wait for answers that never come.
+    const CFastClock clock;
     SimConfig config = LanConfig(kSimTkx70, c.eFault);
     config.dwLineLostAfter = c.dwLostAfter;
     StartSystem(config);
-    WriteImage(kImageSize);
+    if (c.bImage) {
+        WriteImage(kImageSize);
+    }
     const JobResult result = RunUpgrade(CONN_TCP, kUpgradeTkx70);
     EXPECT_FALSE(result.bTransferSuccess);
+    std::vector<std::string> ending = c.lastLines;
+    const std::vector<std::string>& linkEnd = c.bConnected ? kLanEnd : kLanThreadEnd;
+    ending.insert(ending.end(), linkEnd.begin(), linkEnd.end());
+    ExpectLastLines(ending);
+    EXPECT_TRUE(LinesInOrder(c.earlier));
+    if (!c.bConnected) {
+        EXPECT_EQ(Count("Negotiating."), 0);
+        EXPECT_TRUE(m_pSim->EndedSessions().empty()) << "the system saw a job";
+        return;
+    }
+    // The system saw the job end: no connection is left open.
     const SimSessionRecord record = EndedRecord();
+    EXPECT_NE(record.eEnd, SimSessionEnd::Running);
     EXPECT_EQ(static_cast<int>(std::count_if(record.checksumChecks.begin(), record.checksumChecks.end(),
                                              [](const SimChecksumCheck& check) { return check.bId == 0x10; })),
               c.nBootChecks);
+    EXPECT_EQ(record.nRestartRequests, c.nRestartRequests);
     EXPECT_EQ(record.nFlashUpRequests, c.nFlashUpRequests);
-    std::vector<std::string> ending = c.lastLines;
-    ending.insert(ending.end(), kLanEnd.begin(), kLanEnd.end());
-    ExpectLastLines(ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UpgradeFaultE2eTest,
     ::testing::Values(
-        FaultCase{"NoBootAnswer", SimFault::NoBootAnswer, 0, {"Negotiating...Fail"}, 3, 0},
-        FaultCase{"BootNack", SimFault::BootNack, 0, {" : Boot ROM-confirming fail", "Negotiating...Fail"}, 1, 0},
-        FaultCase{"NoFlashUpAck", SimFault::NoFlashUpAck, 0, {" : Fail to flash up", "Requesting flash...Fail"}, 1, 3},
-        FaultCase{"DataDroppedHalfWay", SimFault::DataClosedEarly, kImageSize / 2,
-                  {"Error Code is -3", "Sending data...Fail"}, 1, 0}),
+        FaultCase{"Unreachable", SimFault::ConnectRefused, 0, true, false, {"Connecting to system...Fail"}, {}, 0, 0, 0},
+        // The image's sum comes before the connect: no connection is tried.
+        FaultCase{"NoImage", SimFault::None, 0, false, false,
+                  {"Connecting to system.", " File Open Error........\n ", "Connecting to system...Fail"}, {}, 0, 0, 0},
+        FaultCase{"NoBootAnswer", SimFault::NoBootAnswer, 0, true, true, {"Negotiating...Fail"}, {}, 3, 0, 0},
+        FaultCase{"BootNack", SimFault::BootNack, 0, true, true, {" : Boot ROM-confirming fail", "Negotiating...Fail"},
+                  {}, 1, 0, 0},
+        FaultCase{"NoRestartAck", SimFault::NoRestartAck, 0, true, true,
+                  {" : Fail to restart", "Requesting restart...Fail"},
+                  {" : Fail to verify", "Verifying...Fail", "Retrying to send data.", "Requesting restart.",
+                   ".Requesting to upgrade again", ".Requesting to upgrade again", ".Requesting to upgrade again"},
+                  1, 3, 0},
+        // The loss is seen inside the verification, and again before the restart would begin.
+        FaultCase{"ClosedAtVerify", SimFault::ClosedAtVerify, 0, true, true,
+                  {"Verifying...Fail", "Retrying to send data.", "Socket was closed"},
+                  {"Verifying.", ".Requesting verification of ROM", "Socket was closed", "Verifying...Fail"}, 1, 0, 0},
+        FaultCase{"NoFlashUpAck", SimFault::NoFlashUpAck, 0, true, true, {" : Fail to flash up", "Requesting flash...Fail"},
+                  {}, 1, 0, 3},
+        FaultCase{"DataDroppedHalfWay", SimFault::DataClosedEarly, kImageSize / 2, true, true,
+                  {"Error Code is -3", "Sending data...Fail"}, {}, 1, 0, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.szName); });
 
 

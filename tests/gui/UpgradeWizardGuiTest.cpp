@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/uiaction.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "links/JobState.h"
@@ -42,6 +44,26 @@ void ClickRadio(wxWindow& dialog, int nId) {
     wxCommandEvent click(wxEVT_RADIOBUTTON, nId);
     click.SetEventObject(dialog.FindWindow(nId));
     dialog.FindWindow(nId)->ProcessWindowEvent(click);
+}
+
+// Shows the dialog and presses Escape on the keyboard (through the X server, as a user does), then
+// runs the events until the dialog has closed. Returns its return code.
+int PressEscapeOn(wxDialog& dialog) {
+    dialog.Show();
+    dialog.Raise();
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer: put it on the dialog.
+    input.MouseMove(dialog.GetScreenRect().GetPosition() + wxPoint(5, 5));
+    wxYield();
+    dialog.SetFocus();
+    input.Char(WXK_ESCAPE);
+    const auto tLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dialog.IsShown() && std::chrono::steady_clock::now() < tLimit) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    EXPECT_FALSE(dialog.IsShown()) << "Escape did not close the dialog";
+    return dialog.GetReturnCode();
 }
 
 CExpect<CUpgradeSystemSelectionDlg> ExpectModel(int nSystemType) {
@@ -157,10 +179,10 @@ TEST_F(UpgradeWizardGuiTest, KoreanWarningsEscapeGoesStraightToTheLinkStepWhichR
     const auto warning = CExpect<CBoardWarningDlg>([](CBoardWarningDlg& dialog) {
         EXPECT_EQ(FromWx(dialog.GetTitle()), "주의");
         EXPECT_EQ(LabelOf(dialog, IDC_BOARD_WARNING_TITLE), "# TKX-900 KQX 종류를 반드시 확인하세요!");
-        dialog.Close();  // the close box, as Escape
-        return dialog.GetReturnCode();
+        return PressEscapeOn(dialog);
     });
-    // The link step after Escape; then back to a TKX-80 through a second run of the step loop.
+    // The link step after Escape (not the System Selection again, as after "OK"); then back to a
+    // TKX-80 through a second run of the step loop.
     const auto terminate = ExpectLinkTerminate();
     wxTEST_DIALOG(wizard.Run(), ExpectModel(0), warning, terminate);
     EXPECT_EQ(g_nWizardStep.load(), STEP_EXIT);
@@ -174,6 +196,15 @@ TEST_F(UpgradeWizardGuiTest, KoreanWarningsEscapeGoesStraightToTheLinkStepWhichR
     wxTEST_DIALOG(wizard.Run(), ExpectModel(5), refused,
                   CExpectMessage("In TKX-80 System, this type is not supported ! "));
     EXPECT_EQ(ReadProfileInt(kProfConnectionType), CONN_ISDN) << "the refused link is not stored";
+}
+
+TEST_F(UpgradeWizardGuiTest, TheWarningsCloseBoxGoesStraightToTheLinkStep) {
+    const auto warning = CExpect<CBoardWarningDlg>([](CBoardWarningDlg& dialog) {
+        dialog.Close();
+        return dialog.GetReturnCode();
+    });
+    wxTEST_DIALOG(m_wizard.Run(), ExpectModel(0), warning, ExpectLinkTerminate());
+    EXPECT_EQ(g_nWizardStep.load(), STEP_EXIT);
 }
 
 TEST_F(UpgradeWizardGuiTest, WaitDialogAfterAFlashedImageFailureTextOtherwise) {

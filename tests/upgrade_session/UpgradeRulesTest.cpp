@@ -12,6 +12,7 @@
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 #include "upgrade/session/ImageChecksum.h"
 #include "upgrade/session/UpgradeNegotiation.h"
 
@@ -75,12 +76,25 @@ TEST_F(ImageChecksumTest, TheSumOfEveryByteWraps) {
     }
 }
 
-TEST_F(ImageChecksumTest, AMissingImageHasNoSum) {
+// The byte count first, then the sum; nothing of the database file's block checksum.
+TEST_F(ImageChecksumTest, TheByteCountAndThenTheSumAreTraced) {
     uint16_t wSum = 0;
-    EXPECT_FALSE(CalcImageChecksum((m_dir.Path() / "missing.bin").string(), wSum));
-    const std::vector<std::string> lines = m_frontEnd.MonitorLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), " File Open Error........\n ");
+    ASSERT_TRUE(CalcImageChecksum(Write(Bytes(4500, 0x01)), wSum));
+    const std::vector<std::string> lines = TraceLineTexts(ReadText(TraceFilePath()));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Calculate cheksum ... Total 4500 bytes, Final 0 bytes :",
+                                               "dwSum(wChecksum) = 1194(1194)"}));
+}
+
+// A missing image, and one that opens but cannot be read (a folder).
+TEST_F(ImageChecksumTest, AnUnreadableImageHasNoSum) {
+    for (const std::filesystem::path& path : {m_dir.Path() / "missing.bin", m_dir.Path()}) {
+        uint16_t wSum = 0;
+        EXPECT_FALSE(CalcImageChecksum(path.string(), wSum)) << path;
+        const std::vector<std::string> lines = m_frontEnd.MonitorLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), " File Open Error........\n ") << path;
+    }
+    EXPECT_FALSE(ContainsLine(TraceLineTexts(ReadText(TraceFilePath())), "dwSum(wChecksum) = 0000(0000)"));
 }
 
 TEST(UpgradeRulesTest, TheModuleQuestionIsAskedForTkx500Ver3Texts) {

@@ -24,12 +24,19 @@ CBoardWarningDlg::CBoardWarningDlg(wxWindow* pParent, const BoardWarningTexts& t
     CentreOnParent();
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_OK); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        OnBoardWarningCancel();
-        Finish(wxID_CANCEL);
-    }, wxID_CANCEL);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
-        OnBoardWarningCancel();
-        Finish(wxID_CANCEL);
+    // With no Cancel button a dialog would take Escape as a click on "OK": here Escape cancels,
+    // as the close box does.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+            Cancel();
+        } else {
+            event.Skip();
+        }
     });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Cancel(); });
+}
+
+void CBoardWarningDlg::Cancel() {
+    OnBoardWarningCancel();
+    Finish(wxID_CANCEL);
 }

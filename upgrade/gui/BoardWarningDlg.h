@@ -14,4 +14,8 @@ enum : int {
 class CBoardWarningDlg final : public CWizardDialog {
 public:
     CBoardWarningDlg(wxWindow* pParent, const BoardWarningTexts& texts);
+
+private:
+    // Escape or the close box: on to the connection type.
+    void Cancel();
 };

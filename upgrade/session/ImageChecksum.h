@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// True with the sum in wSum; false, with " File Open Error........\n " as a status line, when the
-// file cannot be opened or read.
+// Reads the image from its start in pieces until a read brings nothing. True with the sum in wSum,
+// and two trace lines: the byte count and the last read's count (0), then the sum. False, with
+// " File Open Error........\n " as a status line, when the file cannot be opened or read.
 bool CalcImageChecksum(const std::string& strPath, uint16_t& wSum);
 
 // The connect step's first part on every link: g_wChecksum := 0, then the image's sum into it and
