@@ -7,10 +7,14 @@
 // a CPU (from the kernel's schedstat): on a busy machine the wait is the scheduler's, not the
 // program's; the rest of a stall the thread was blocked. A serial
 // job over a pty, where ZMODEM runs unpaced and the engine's updates come fastest, is shown beside.
+// Every job must end well and move the database: the downloaded file holds the system's database,
+// and the upload, of that file with its bytes turned over, leaves those bytes in the system.
 //
 // Run by hand under an X server:
 //   cmake --build <build dir> --target gui_stall_bench
 //   xvfb-run -a -s "-screen 0 1024x768x24" <build dir>/bench/gui_stall_bench
+// With --short it runs only the TKX-70's pair of LAN jobs (512 KiB) and holds no stall to the goal:
+// a check that the bench still works, not a measurement.
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/init.h>
@@ -23,11 +27,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbtool/gui/DbWizard.h"
 #include "links/AccessWord.h"
+#include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "links/SessionThread.h"
@@ -138,6 +145,7 @@ struct BenchCase {
     SimLinkKind eLink;
     int nSystemType;
     const char* szVersion;  // decides the fast path on LAN for the TKX-900 family
+    bool bInShortRun;       // run by --short too
 };
 
 struct JobFigures {
@@ -172,8 +180,40 @@ JobFigures RunJob(CWxFrontEnd& frontEnd, int nUpDownSelect) {
     return figures;
 }
 
-// A download of the whole database into a file, then an upload of that file, against a fresh
-// system. False when a job failed.
+std::vector<uint8_t> FileBytes(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+// The database in the file, after its header; empty when the file holds no more than a header.
+std::vector<uint8_t> FileDatabase(const std::filesystem::path& file) {
+    const std::vector<uint8_t> abFile = FileBytes(file);
+    return abFile.size() > DB_HEADER_SIZE ? std::vector<uint8_t>(abFile.begin() + DB_HEADER_SIZE, abFile.end())
+                                          : std::vector<uint8_t>();
+}
+
+// Turns every byte of the file's database over, so that the upload carries bytes the system does
+// not hold yet.
+void TurnOverDatabase(const std::filesystem::path& file) {
+    std::vector<uint8_t> abFile = FileBytes(file);
+    for (size_t n = DB_HEADER_SIZE; n < abFile.size(); ++n) {
+        abFile[n] = static_cast<uint8_t>(~abFile[n]);
+    }
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(abFile.data()), static_cast<long>(abFile.size()));
+}
+
+// Whether the system holds the file's database; says so when it does not.
+bool SystemHoldsFile(const CSimSystem& sim, const std::filesystem::path& file, const char* szJob) {
+    const std::vector<uint8_t> abDatabase = FileDatabase(file);
+    if (abDatabase.empty() || abDatabase != sim.ReadImage(sim.BaseAddress(), static_cast<uint32_t>(abDatabase.size()))) {
+        std::printf("  after the %s, the file and the system's database differ\n", szJob);
+        return false;
+    }
+    return true;
+}
+
+// A download of the whole database into a file, then an upload of that file with its bytes turned
+// over, against a fresh system. False when a job failed or its bytes did not arrive.
 bool RunCase(CWxFrontEnd& frontEnd, const BenchCase& c, const std::filesystem::path& dir, double& dWorstMs) {
     const bool bLan = c.eLink == SimLinkKind::Lan;
     SimConfig config;
@@ -202,7 +242,8 @@ bool RunCase(CWxFrontEnd& frontEnd, const BenchCase& c, const std::filesystem::p
     }
     WriteProfileInt(kProfDBSizeType, 0);
     WriteProfileInt(kProfDBRange, DBRANGE_WHOLE);
-    g_strDBFileName.Set((dir / (std::string(c.szName) + ".usr")).string());
+    const std::filesystem::path file = dir / (std::string(c.szName) + ".usr");
+    g_strDBFileName.Set(file.string());
     g_strDestination.Set(bLan ? sim.Address() : std::string());
     g_abAdminPassword.Set(kPassword);
 
@@ -215,6 +256,12 @@ bool RunCase(CWxFrontEnd& frontEnd, const BenchCase& c, const std::filesystem::p
         std::fflush(stdout);
         bAllPassed = bAllPassed && figures.bSuccess;
         dWorstMs = std::max(dWorstMs, figures.dLongestMs);
+        if (nUpDownSelect == 1) {
+            bAllPassed = SystemHoldsFile(sim, file, "download") && bAllPassed;
+            TurnOverDatabase(file);
+        } else {
+            bAllPassed = SystemHoldsFile(sim, file, "upload") && bAllPassed;
+        }
     }
     return bAllPassed;
 }
@@ -222,6 +269,12 @@ bool RunCase(CWxFrontEnd& frontEnd, const BenchCase& c, const std::filesystem::p
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool bShort = argc > 1 && std::string_view(argv[1]) == "--short";
+    if (bShort) {
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
     CTempDir dir;
     setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
     std::filesystem::current_path(dir.Path());
@@ -241,16 +294,19 @@ int main(int argc, char** argv) {
         CWxFrontEnd frontEnd;
         SetFrontEnd(&frontEnd);
         const std::vector<BenchCase> cases = {
-            {"LAN TKX-70 fast path", SimLinkKind::Lan, SYS_TKX70, "QV66P-A1.20"},
-            {"LAN TKX-900 Exp fast path", SimLinkKind::Lan, SYS_TKX900EXP, "QV60P-C18.0"},
-            {"LAN TKX-900 ZMODEM", SimLinkKind::Lan, SYS_TKX900, "QV30P-A1.20"},
+            {"LAN TKX-70 fast path", SimLinkKind::Lan, SYS_TKX70, "QV66P-A1.20", true},
+            {"LAN TKX-900 Exp fast path", SimLinkKind::Lan, SYS_TKX900EXP, "QV60P-C18.0", false},
+            {"LAN TKX-900 ZMODEM", SimLinkKind::Lan, SYS_TKX900, "QV30P-A1.20", false},
             // For comparison: a pty keeps no baud rate, so ZMODEM runs as fast as the CPU allows.
-            {"serial TKX-70 ZMODEM (pty)", SimLinkKind::Serial, SYS_TKX70, "QV66P-A1.20"},
+            {"serial TKX-70 ZMODEM (pty)", SimLinkKind::Serial, SYS_TKX70, "QV66P-A1.20", false},
         };
         std::printf("GUI thread's longest stall during LAN jobs (probe every %d ms; goal under %.0f ms)\n",
                     kProbePeriodMs, kGoalMs);
         double dWorstLanMs = 0;
         for (const BenchCase& c : cases) {
+            if (bShort && !c.bInShortRun) {
+                continue;
+            }
             double dWorstMs = 0;
             if (!RunCase(frontEnd, c, dir.Path(), dWorstMs)) {
                 nExit = 1;
@@ -261,7 +317,7 @@ int main(int argc, char** argv) {
         }
         std::printf("longest stall of all LAN jobs: %.1f ms (%s)\n", dWorstLanMs,
                     dWorstLanMs < kGoalMs ? "under the goal" : "OVER THE GOAL");
-        if (dWorstLanMs >= kGoalMs) {
+        if (dWorstLanMs >= kGoalMs && !bShort) {
             nExit = 1;
         }
         frontEnd.Shutdown();

@@ -3,7 +3,9 @@
 //
 // Upload: TCP_FASTDataSend sends a 3 MiB block from a file; the plain copy reads the same block
 // from the same file and send()s it. Download: TCP_FASTDataReceive writes a 3 MiB block into the
-// file; the plain copy recv()s the same bytes and writes them there. The plain copies move the
+// file; the plain copy recv()s the same bytes and writes them there. Every run must end well and
+// move exactly the block's bytes (the system's side keeps what came; the file is read back after a
+// download), or the bench fails. The plain copies move the
 // bytes in pieces of the fast path's size, with nothing around them. Each run is timed on the system's side
 // of the data connection, from the accepted connection to the end of the stream (the last byte
 // read, or the PC's close after it took the last byte), so the path's fixed pauses (500 ms before
@@ -12,6 +14,9 @@
 // run beside it.
 //
 //     cmake --build <build dir> --target tcp_fast_path_bench && <build dir>/bench/tcp_fast_path_bench
+//
+// With --short it moves a 256 KiB block once each way: a check that the bench still works, not a
+// measurement.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -27,6 +32,7 @@
 #include <future>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,9 +50,10 @@ namespace {
 using Seconds = std::chrono::duration<double>;
 using SteadyTime = std::chrono::steady_clock;
 
-constexpr uint32_t kBlockSize = 3u << 20;
+constexpr uint32_t kFullBlockSize = 3u << 20;
+constexpr int kFullRuns = 40;
+constexpr uint32_t kShortBlockSize = 256u << 10;
 constexpr uint32_t kBlockOffset = 176;
-constexpr int kRuns = 40;
 constexpr size_t kPlainPiece = 65536;
 const char* const kHost = "127.0.0.77";
 
@@ -86,14 +93,18 @@ int PortOf(int fd) {
 }
 
 // The system's side of one run: accepts the data connection, then takes everything until the
-// PC's close. Returns the time from the accept to the end of the stream and how many bytes came.
-Seconds TakeAll(int listenFd, size_t& nReceived) {
+// PC's close into abReceived, which the caller sized to the block: what comes beyond it is only
+// counted. Returns the time from the accept to the end of the stream; nReceived is how many bytes came.
+Seconds TakeAll(int listenFd, std::vector<uint8_t>& abReceived, size_t& nReceived) {
     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     const SteadyTime::time_point tStart = SteadyTime::now();
-    std::vector<uint8_t> abPiece(kPlainPiece);
+    std::vector<uint8_t> abBeyond(kPlainPiece);
     nReceived = 0;
     for (;;) {
-        const ssize_t n = ::recv(fd, abPiece.data(), abPiece.size(), 0);
+        const bool bInBlock = nReceived < abReceived.size();
+        uint8_t* const pInto = bInBlock ? abReceived.data() + nReceived : abBeyond.data();
+        const size_t nRoom = bInBlock ? std::min(kPlainPiece, abReceived.size() - nReceived) : abBeyond.size();
+        const ssize_t n = ::recv(fd, pInto, nRoom, 0);
         if (n <= 0) {
             break;
         }
@@ -163,6 +174,28 @@ void PlainReceive(int fileFd, size_t nSize) {
     ::close(fd);
 }
 
+// The block as the file holds it.
+std::vector<uint8_t> ReadBlock(const std::string& strFile, size_t nSize) {
+    std::vector<uint8_t> abBlock(nSize);
+    const int fd = ::open(strFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t nRead = ::pread(fd, abBlock.data(), nSize, kBlockOffset);
+    ::close(fd);
+    abBlock.resize(nRead > 0 ? static_cast<size_t>(nRead) : 0);
+    return abBlock;
+}
+
+// Zeros over the file's block, so that a download that writes nothing cannot pass for one that worked.
+void ClearBlock(const std::string& strFile, size_t nSize) {
+    const std::vector<uint8_t> abZeros(nSize, 0);
+    const int fd = ::open(strFile.c_str(), O_WRONLY | O_CLOEXEC);
+    const ssize_t nWritten = ::pwrite(fd, abZeros.data(), nSize, kBlockOffset);
+    ::close(fd);
+    if (nWritten != static_cast<ssize_t>(nSize)) {
+        std::perror("clear the block");
+        std::exit(1);
+    }
+}
+
 // The times of every run, fast path and plain copy side by side.
 struct Figures {
     std::vector<double> adFast;
@@ -176,8 +209,8 @@ double Median(std::vector<double> adValues) {
     return adValues[adValues.size() / 2];
 }
 
-void Report(const char* szDirection, const Figures& figures) {
-    const double dMiB = kBlockSize / 1048576.0;
+void Report(const char* szDirection, const Figures& figures, uint32_t dwBlockSize) {
+    const double dMiB = dwBlockSize / 1048576.0;
     const double dFast = Best(figures.adFast);
     const double dPlain = Best(figures.adPlain);
     // Each fast run against the plain run that followed it, so that load on the machine meets both.
@@ -192,13 +225,16 @@ void Report(const char* szDirection, const Figures& figures) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool bShort = argc > 1 && std::string_view(argv[1]) == "--short";
+    const uint32_t dwBlockSize = bShort ? kShortBlockSize : kFullBlockSize;
+    const int nRuns = bShort ? 1 : kFullRuns;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tcp-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     SetTraceLocation(dir.string(), "00000000");
 
     std::mt19937 random(1);
-    std::vector<uint8_t> abBlock(kBlockSize);
+    std::vector<uint8_t> abBlock(dwBlockSize);
     for (uint8_t& byte : abBlock) {
         byte = static_cast<uint8_t>(random());
     }
@@ -206,7 +242,7 @@ int main() {
     {
         std::ofstream file(strFile, std::ios::binary);
         file.write(std::string(kBlockOffset, '\0').data(), kBlockOffset);
-        file.write(reinterpret_cast<const char*>(abBlock.data()), kBlockSize);
+        file.write(reinterpret_cast<const char*>(abBlock.data()), dwBlockSize);
     }
 
     // The control connection the fast path checks, to a plain peer that only accepts it.
@@ -223,32 +259,49 @@ int main() {
     const int controlPeer = ::accept4(controlListen, nullptr, nullptr, SOCK_CLOEXEC);
 
     g_dwDBFileOffset.store(kBlockOffset);
-    m_dwDBSize.store(kBlockSize);
+    m_dwDBSize.store(dwBlockSize);
     CLanTransferLink link(thread);
     Figures upload;
     Figures download;
-    for (int nRun = 0; nRun < kRuns; ++nRun) {
+    std::vector<uint8_t> abReceived(dwBlockSize);
+    // What a run moved, against the block; false (with the reason printed) when it differs.
+    const auto Moved = [&](const char* szRun, int nResult, const std::vector<uint8_t>& abMoved, size_t nMoved) {
+        if (nResult != 0 || nMoved != dwBlockSize || abMoved != abBlock) {
+            std::fprintf(stderr, "%s failed: %d, %zu bytes%s\n", szRun, nResult, nMoved,
+                         nMoved == dwBlockSize ? ", not the block's" : "");
+            return false;
+        }
+        return true;
+    };
+    for (int nRun = 0; nRun < nRuns; ++nRun) {
         size_t nReceived = 0;
         {
             g_hDBFile.Open(strFile, CDbFile::Mode::Read);
             CZmodemSession session(link, LINK_LAN, CZmodemSession::kModeSend, strFile);
             session.State().szZFileName = strFile;
-            std::future<Seconds> system = std::async(std::launch::async, [&] { return TakeAll(dataListen, nReceived); });
+            // The block as the sender's start sets it.
+            session.SetBlock(kBlockOffset, dwBlockSize);
+            std::future<Seconds> system =
+                std::async(std::launch::async, [&] { return TakeAll(dataListen, abReceived, nReceived); });
             const int nResult = TCP_FASTDataSend(session, thread);
             upload.adFast.push_back(system.get().count());
             g_hDBFile.Close();
-            if (nResult != 0 || nReceived != kBlockSize) {
-                std::fprintf(stderr, "fast upload failed: %d, %zu bytes\n", nResult, nReceived);
+            if (!Moved("fast upload", nResult, abReceived, nReceived)) {
                 return 1;
             }
         }
         {
-            std::future<Seconds> system = std::async(std::launch::async, [&] { return TakeAll(dataListen, nReceived); });
+            std::future<Seconds> system =
+                std::async(std::launch::async, [&] { return TakeAll(dataListen, abReceived, nReceived); });
             const int fileFd = ::open(strFile.c_str(), O_RDONLY | O_CLOEXEC);
             PlainSend(fileFd);
             ::close(fileFd);
             upload.adPlain.push_back(system.get().count());
+            if (!Moved("plain upload", 0, abReceived, nReceived)) {
+                return 1;
+            }
         }
+        ClearBlock(strFile, dwBlockSize);
         {
             g_hDBFile.Open(strFile, CDbFile::Mode::Write);
             CZmodemSession session(link, LINK_LAN, CZmodemSession::kModeReceive, strFile);
@@ -257,23 +310,28 @@ int main() {
             const int nResult = TCP_FASTDataReceive(session, thread);
             download.adFast.push_back(system.get().count());
             g_hDBFile.Close();
-            if (nResult != 0) {
-                std::fprintf(stderr, "fast download failed: %d\n", nResult);
+            const std::vector<uint8_t> abFile = ReadBlock(strFile, dwBlockSize);
+            if (!Moved("fast download", nResult, abFile, abFile.size())) {
                 return 1;
             }
         }
+        ClearBlock(strFile, dwBlockSize);
         {
             std::future<Seconds> system = std::async(std::launch::async, [&] { return GiveAll(dataListen, abBlock); });
             const int fileFd = ::open(strFile.c_str(), O_WRONLY | O_CLOEXEC);
-            PlainReceive(fileFd, kBlockSize);
+            PlainReceive(fileFd, dwBlockSize);
             ::close(fileFd);
             download.adPlain.push_back(system.get().count());
+            const std::vector<uint8_t> abFile = ReadBlock(strFile, dwBlockSize);
+            if (!Moved("plain download", 0, abFile, abFile.size())) {
+                return 1;
+            }
         }
     }
 
-    std::printf("3 MiB block on %s, best of %d runs, fixed pauses left out\n", kHost, kRuns);
-    Report("upload", upload);
-    Report("download", download);
+    std::printf("%u KiB block on %s, best of %d runs, fixed pauses left out\n", dwBlockSize >> 10, kHost, nRuns);
+    Report("upload", upload, dwBlockSize);
+    Report("download", download, dwBlockSize);
 
     TCP_StopThread(thread);
     ::close(controlPeer);

@@ -9,6 +9,8 @@
 // smaller file: the count does not depend on the machine's load). The relay between the two pty
 // pairs runs in a process of its own, so that its work is counted with neither side.
 // Run by hand: zmodem_bench [MiB [runs]]
+//   zmodem_bench --short      1 MiB, one run of each pair, no instruction counts: a check that the
+//                             bench still works (every run ends well, the bytes arrive), not a measurement
 //   TKX_BENCH_NO_TRACE=1      our side writes no trace file (shows what the trace lines cost)
 //   TKX_BENCH_ONLY=send|receive  runs our side alone (for a profiler)
 //   TKX_BENCH_ONLY=rz         runs sz -e to rz alone, rz under TKX_BENCH_PEER_PREFIX if set
@@ -33,6 +35,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -433,10 +436,11 @@ void PrintCounts(const char* szWhat, double dOurs, double dTheirs, size_t nBytes
 }  // namespace
 
 int main(int argc, char** argv) {
-    const size_t nMiB = argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 8;
-    const char* szRuns = argc > 2 ? argv[2] : std::getenv("TKX_BENCH_RUNS");
+    const bool bShort = argc > 1 && std::string_view(argv[1]) == "--short";
+    const size_t nMiB = bShort ? 1 : argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 8;
+    const char* szRuns = bShort ? "1" : argc > 2 ? argv[2] : std::getenv("TKX_BENCH_RUNS");
     const int nRuns = std::max(szRuns != nullptr ? std::atoi(szRuns) : 5, 1);
-    const char* szCountMiB = std::getenv("TKX_BENCH_CALLGRIND_MIB");
+    const char* szCountMiB = bShort ? "0" : std::getenv("TKX_BENCH_CALLGRIND_MIB");
     const size_t nCountMiB = szCountMiB != nullptr ? static_cast<size_t>(std::atoi(szCountMiB)) : 1;
     if (!LrzszAvailable()) {
         std::fprintf(stderr, "zmodem_bench: lrzsz (rz, sz) is not installed\n");

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and runs every test: the full build, then the engine tests under
-# AddressSanitizer+UndefinedBehaviorSanitizer and, but for the end-to-end runs against the
-# simulated system, under ThreadSanitizer; last, a short fixed run of each fuzz target from its
-# seed corpus (clang, libFuzzer, AddressSanitizer+UndefinedBehaviorSanitizer).
+# Installs what is needed, builds and runs every test: the full build, with the short run of each
+# benchmark, then the engine tests under AddressSanitizer+UndefinedBehaviorSanitizer and, but for
+# the end-to-end runs against the simulated system, under ThreadSanitizer; then a short fixed run of
+# each fuzz target from its seed corpus (clang, libFuzzer, AddressSanitizer+UndefinedBehaviorSanitizer);
+# last, the Release build of everything, as a package is built, which runs no test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${TKX_SKIP_INSTALL:-0}" != 1 ]; then
@@ -42,3 +43,6 @@ echo "=== fuzz ==="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${jobs}"
 ctest --preset fuzz -j "${jobs}"
+echo "=== package ==="
+cmake --preset package >/dev/null
+cmake --build --preset package -j "${jobs}"

@@ -73,7 +73,10 @@ bool ReadAll(int fd, uint8_t* p, size_t n, const std::atomic<bool>& bStop) {
 // The answer to a control request: the request's header with the command + 1, then the data.
 std::vector<uint8_t> ControlAnswer(const std::vector<uint8_t>& request, uint16_t wApplId,
                                    const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> answer(request.begin(), request.begin() + 8);
+    // Reserved whole: gcc 12 at -O3 wrongly sees the insert below write past a vector filled to capacity.
+    std::vector<uint8_t> answer;
+    answer.reserve(8 + data.size());
+    answer.assign(request.begin(), request.begin() + 8);
     answer[2] = uint8_t(wApplId);
     answer[3] = uint8_t(wApplId >> 8);
     answer[4] = uint8_t(request[4] + 1);

@@ -29,7 +29,10 @@ bool IsTerminalFrame(const uint8_t* p, int n) {
 }
 
 std::vector<uint8_t> TerminalFrame(const uint8_t* pText, int n) {
-    std::vector<uint8_t> frame{SIM_STX, SIM_CLASS_TERMINAL, 0x10, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    // Reserved whole: gcc 12 at -O3 wrongly sees the insert below write past a vector filled to capacity.
+    std::vector<uint8_t> frame;
+    frame.reserve(kTerminalHead + n + 1);
+    frame = {SIM_STX, SIM_CLASS_TERMINAL, 0x10, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
     frame.insert(frame.end(), pText, pText + n);
     frame.push_back(SIM_ETX);
     return frame;

@@ -33,7 +33,10 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 Bytes SystemFrame(uint8_t byClass, uint8_t byType) { return {STX, byClass, byType, ETX}; }
 
 Bytes SystemFrame(uint8_t byClass, uint8_t byType, const Bytes& data) {
-    Bytes frame = {STX, byClass, byType, static_cast<uint8_t>(data.size())};
+    // Reserved whole: gcc 12 at -O3 wrongly sees the insert below write past a vector filled to capacity.
+    Bytes frame;
+    frame.reserve(data.size() + 5);
+    frame = {STX, byClass, byType, static_cast<uint8_t>(data.size())};
     frame.insert(frame.end(), data.begin(), data.end());
     frame.push_back(ETX);
     return frame;
