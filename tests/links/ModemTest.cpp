@@ -12,6 +12,7 @@
 #include "links/DialNumber.h"
 #include "links/JobState.h"
 #include "links/Modem.h"
+#include "links/StatusLog.h"
 #include "platform/ModemDevices.h"
 #include "platform/ProfileKeys.h"
 #include "tests/support/HeadlessFrontEnd.h"
@@ -20,6 +21,7 @@
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/ScriptedModemLine.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -131,8 +133,22 @@ TEST_F(ModemTest, ConnectResultsBeforeAnyCall) {
     WriteProfileInt(kProfModem, 1);  // no "Modem2" in the list
     EXPECT_EQ(pModem->Connect(), -2);
     m_profile.Profile().WriteProfileString(kSectionModemDevices, "Modem2", "no device path");
-    EXPECT_EQ(pModem->Connect(), -1);
+    EXPECT_EQ(pModem->Connect(), -2);
     EXPECT_EQ(m_pModem->nLinesMade, 0);
+}
+
+TEST_F(ModemTest, AMalformedEntryLeavesTheOtherModemsAndTheTraceTellsWhy) {
+    m_profile.Profile().WriteProfileString(kSectionModemDevices, "Modem2", "no device path");
+    m_pModem->bOpens = false;
+    m_pModem->strOpenFailure = "Cannot open /dev/ttyUSB3: Permission denied (the user must be in the group \"dialout\")";
+    auto pModem = MakeModem();
+    EXPECT_EQ(pModem->Connect(), -2);
+    EXPECT_EQ(m_pModem->strOpenedPath, "/dev/ttyUSB3");
+    FlushTraceLines();
+    EXPECT_TRUE(ContainsLinesInOrder(TraceLineTexts(ReadText(TraceFilePath())),
+                                     {"[ModemDevices] Modem2 is not \"<name>|<path>\": left out of the modems",
+                                      m_pModem->strOpenFailure}));
+    EXPECT_TRUE(pModem->HangUp());
 }
 
 TEST_F(ModemTest, OnlyDialCharactersAreDialled) {
