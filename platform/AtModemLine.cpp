@@ -31,9 +31,12 @@ speed_t SpeedOf(int nRate) {
     }
 }
 
+// A wait polls in short slices, so that it keeps to the process clock and its deadline.
+constexpr long long kPollSliceMs = 100;
+
 int RemainingMs(Clock::TimePoint deadline) {
     const auto remaining = std::chrono::duration_cast<Milliseconds>(deadline - ClockNow()).count();
-    return static_cast<int>(std::clamp<long long>(remaining, 0, 1000));
+    return static_cast<int>(std::clamp<long long>(remaining, 0, kPollSliceMs));
 }
 
 }  // namespace
