@@ -10,7 +10,6 @@
 #include "platform/Profile.h"
 #include "platform/ToolTraits.h"
 #include "transfer/ui/WxFrontEnd.h"
-#include "ui/logic/ModemStart.h"
 
 bool CTransferApp::OnInit() {
     // No command line: the base class's parsing is not run.
@@ -29,7 +28,6 @@ int CTransferApp::OnRun() {
         CDbWizard wizard(frontEnd, SessionThreadProc);
         nExitCode = wizard.Run();
     }
-    WaitForModemHangUp();  // the last call's hang-up may still be telling the modem
     frontEnd.Shutdown();
     SetFrontEnd(nullptr);
     return nExitCode;

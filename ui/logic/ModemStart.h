@@ -6,7 +6,7 @@
 //
 // The hang-up runs on a thread of its own too: telling the modem takes seconds (the escape's guard
 // times, the wait for its OK), and the job's end goes on meanwhile. It may outlast the progress
-// dialog; the next dial waits for it, and so must the program's exit (WaitForModemHangUp).
+// dialog; the next dial waits for it, and so does the end of the wizard (WaitForModemHangUp).
 #pragma once
 
 #include <functional>

@@ -8,7 +8,6 @@
 #include "platform/Profile.h"
 #include "platform/ToolTraits.h"
 #include "transfer/ui/WxFrontEnd.h"
-#include "ui/logic/ModemStart.h"
 #include "upgrade/gui/UpgradeWizard.h"
 #include "upgrade/session/UpgradeSession.h"
 
@@ -29,7 +28,6 @@ int CUpgradeApp::OnRun() {
         CUpgradeWizard wizard(frontEnd, UpgradeSessionThreadProc, CurrentSystemLanguage());
         nExitCode = wizard.Run();
     }
-    WaitForModemHangUp();  // the last call's hang-up may still be telling the modem
     frontEnd.Shutdown();
     SetFrontEnd(nullptr);
     return nExitCode;
