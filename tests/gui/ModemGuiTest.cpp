@@ -131,8 +131,6 @@ INSTANTIATE_TEST_SUITE_P(Starts, ModemNoJobGuiTest,
 
 class ModemJobGuiTest : public GuiE2eTest {
 protected:
-    ~ModemJobGuiTest() override { WaitForModemHangUp(); }
-
     void StartModemSystem(SimModemAnswer eAnswer) {
         SimConfig config = SystemConfig(SYS_TKX70);
         config.eLink = SimLinkKind::Modem;
