@@ -169,6 +169,31 @@ TEST_F(ModemTest, OnlyDialCharactersAreDialled) {
     EXPECT_TRUE(m_pModem->dialled.empty());
 }
 
+TEST_F(ModemTest, EachCharacterACommandLineGivesMeaningIsRefusedOnItsOwn) {
+    // ';' returns to command mode, '=' and '&' set registers and options, 'S' and 'Z' name them,
+    // the letters no dial string uses are commands, CR and LF end the command line.
+    std::string strRefused = ";=&SZ\r\n";
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        if (std::string("ABCDPTWSZ").find(c) == std::string::npos) {
+            strRefused.push_back(c);
+        }
+    }
+    for (char c = 'a'; c <= 'z'; ++c) {
+        strRefused.push_back(c);
+    }
+    ASSERT_TRUE(IsValidDialNumber("0 123456"));
+    for (const char c : strRefused) {
+        const std::string strNumber = std::string("0 123") + c + "456";
+        SCOPED_TRACE(testing::PrintToString(strNumber));
+        m_frontEnd.Clear();
+        auto pModem = MakeModem();
+        EXPECT_FALSE(pModem->Dial(strNumber));
+        EXPECT_EQ(Lines(), std::vector<std::string>{kDialNumberRefusedText});
+    }
+    EXPECT_EQ(m_pModem->nLinesMade, 0);
+    EXPECT_TRUE(m_pModem->dialled.empty());
+}
+
 TEST_F(ModemTest, ADialAfterAFailedOneStartsUnconnected) {
     m_pModem->replies = {{500ms, ModemReply::Busy}};
     auto pModem = MakeModem();
