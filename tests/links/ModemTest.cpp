@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "links/DialNumber.h"
@@ -214,19 +215,23 @@ TEST_F(ModemTest, ADialAfterAFailedOneStartsUnconnected) {
 }
 
 TEST_F(ModemTest, HangUpReleasesTheDescriptorOnceWhateverFails) {
+    const std::string kDropFailed = "The modem did not take the hang-up";
+    const std::string kCloseFailed = "Closing the modem device failed";
     struct HangUpCase {
         const char* szName;
         const CModemTraits& traits;
         bool bDropWorks;
         bool bCloseWorks;
         int nResult;
+        std::vector<std::string> traceLines;
     };
     const HangUpCase cases[] = {
-        {"database tool, all well", kDbToolModemTraits, true, true, 0},
-        {"database tool, drop fails", kDbToolModemTraits, false, true, -3},
-        {"database tool, close fails", kDbToolModemTraits, true, false, -3},
-        {"upgrade tool, drop fails", kUpgradeToolModemTraits, false, true, -1},
-        {"upgrade tool, close fails", kUpgradeToolModemTraits, true, false, -2},
+        {"database tool, all well", kDbToolModemTraits, true, true, 0, {}},
+        {"database tool, drop fails", kDbToolModemTraits, false, true, -3, {kDropFailed}},
+        {"database tool, close fails", kDbToolModemTraits, true, false, -3, {kCloseFailed}},
+        {"upgrade tool, drop fails", kUpgradeToolModemTraits, false, true, -1, {kDropFailed}},
+        {"upgrade tool, close fails", kUpgradeToolModemTraits, true, false, -2, {kCloseFailed}},
+        {"upgrade tool, both fail", kUpgradeToolModemTraits, false, false, -1, {kDropFailed, kCloseFailed}},
     };
     for (const HangUpCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -236,10 +241,19 @@ TEST_F(ModemTest, HangUpReleasesTheDescriptorOnceWhateverFails) {
         m_pModem->bCloseWorks = c.bCloseWorks;
         auto pModem = MakeModem(c.traits);
         ASSERT_TRUE(pModem->Dial("100"));
+        FlushTraceLines();
+        const size_t nTraceBefore = ReadText(TraceFilePath()).size();
         EXPECT_EQ(pModem->Shutdown(), c.nResult);
+        FlushTraceLines();
+        EXPECT_EQ(TraceLineTexts(ReadText(TraceFilePath()).substr(nTraceBefore)), c.traceLines);
         EXPECT_EQ(pModem->CommHandle(), -1);
         EXPECT_FALSE(g_bCallConnected.load());
         EXPECT_FALSE(g_bCallAlive.load());
+        // The watch has stopped with the call: a loss reported now changes nothing.
+        m_frontEnd.Clear();
+        m_pModem->bCallLost.store(true);
+        std::this_thread::sleep_for(50ms);  // a watch still running looks many times meanwhile
+        EXPECT_TRUE(Lines().empty());
         // The descriptor is no longer the call's: later hang-ups and the end of the object leave it.
         EXPECT_EQ(pModem->Shutdown(), 0);
         pModem.reset();
