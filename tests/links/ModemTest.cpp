@@ -54,6 +54,18 @@ protected:
         return std::chrono::duration_cast<Milliseconds>(tEnd - m_tStart).count();
     }
     std::vector<std::string> Lines() const { return m_frontEnd.MonitorLines(); }
+    // Each number is refused with the status line, before any modem is opened.
+    void ExpectEachRefused(const std::vector<std::string>& numbers) {
+        for (const std::string& strNumber : numbers) {
+            SCOPED_TRACE(testing::PrintToString(strNumber));
+            m_frontEnd.Clear();
+            auto pModem = MakeModem();
+            EXPECT_FALSE(pModem->Dial(strNumber));
+            EXPECT_EQ(Lines(), std::vector<std::string>{kDialNumberRefusedText});
+        }
+        EXPECT_EQ(m_pModem->nLinesMade, 0);
+        EXPECT_TRUE(m_pModem->dialled.empty());
+    }
     long Dots() const {
         const auto lines = Lines();
         return std::count(lines.begin(), lines.end(), ".");
@@ -157,17 +169,8 @@ TEST_F(ModemTest, OnlyDialCharactersAreDialled) {
     for (const std::string& strNumber : {std::string("0123456789"), std::string("*#,+ABCD PTW!@"), k83Digits}) {
         EXPECT_TRUE(IsValidDialNumber(strNumber)) << strNumber;
     }
-    for (const std::string& strNumber : {std::string(""), std::string("123;ATH"), std::string("12\r"),
-                                         std::string("123\nATZ"), std::string("12+++ATH0"), k83Digits + "5",
-                                         std::string("0x1"), std::string("12", 3)}) {
-        SCOPED_TRACE(strNumber);
-        m_frontEnd.Clear();
-        auto pModem = MakeModem();
-        EXPECT_FALSE(pModem->Dial(strNumber));
-        EXPECT_EQ(Lines(), std::vector<std::string>{kDialNumberRefusedText});
-    }
-    EXPECT_EQ(m_pModem->nLinesMade, 0);
-    EXPECT_TRUE(m_pModem->dialled.empty());
+    ExpectEachRefused({std::string(""), std::string("123;ATH"), std::string("12\r"), std::string("123\nATZ"),
+                       std::string("12+++ATH0"), k83Digits + "5", std::string("0x1"), std::string("12", 3)});
 }
 
 TEST_F(ModemTest, EachCharacterACommandLineGivesMeaningIsRefusedOnItsOwn) {
@@ -183,16 +186,11 @@ TEST_F(ModemTest, EachCharacterACommandLineGivesMeaningIsRefusedOnItsOwn) {
         strRefused.push_back(c);
     }
     ASSERT_TRUE(IsValidDialNumber("0 123456"));
+    std::vector<std::string> numbers;
     for (const char c : strRefused) {
-        const std::string strNumber = std::string("0 123") + c + "456";
-        SCOPED_TRACE(testing::PrintToString(strNumber));
-        m_frontEnd.Clear();
-        auto pModem = MakeModem();
-        EXPECT_FALSE(pModem->Dial(strNumber));
-        EXPECT_EQ(Lines(), std::vector<std::string>{kDialNumberRefusedText});
+        numbers.push_back(std::string("0 123") + c + "456");
     }
-    EXPECT_EQ(m_pModem->nLinesMade, 0);
-    EXPECT_TRUE(m_pModem->dialled.empty());
+    ExpectEachRefused(numbers);
 }
 
 TEST_F(ModemTest, ADialAfterAFailedOneStartsUnconnected) {
