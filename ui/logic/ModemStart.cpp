@@ -15,20 +15,22 @@ public:
 
     void Start(std::function<int()> shutdown) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
+        JoinLocked();  // the last one has ended already: the dial in between waited for it
         m_thread = std::thread([shutdown = std::move(shutdown)] { shutdown(); });
     }
 
     void Wait() {
         std::lock_guard<std::mutex> lock(m_mutex);
+        JoinLocked();
+    }
+
+private:
+    void JoinLocked() {
         if (m_thread.joinable()) {
             m_thread.join();
         }
     }
 
-private:
     std::mutex m_mutex;
     std::thread m_thread;
 };
