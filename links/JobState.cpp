@@ -1,5 +1,9 @@
 #include "links/JobState.h"
 
+#include "links/Numbering.h"
+#include "links/StatusLog.h"
+#include "platform/ProfileKeys.h"
+#include "platform/SerialPort.h"
 #include "platform/ToolTraits.h"
 
 std::atomic<int> g_nWizardStep{0};
@@ -21,6 +25,25 @@ CLocked<std::string> g_strStatus;
 std::atomic<int> g_nPortIndex{0};
 std::atomic<int> g_nBaudIndex{0};
 const int g_anBaudRate[kBaudRateCount] = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
+
+namespace {
+
+// The serial port's view of the job: the link, the call's descriptor, the rates, the status log.
+class CJobSerialPortJob final : public CSerialPortJob {
+public:
+    bool IsModemLink() const override { return ReadProfileInt(kProfConnectionType) == CONN_MODEM; }
+    int ModemDescriptor() const override { return g_hModemComm.load(); }
+    int BaudRateOf(int nBaudIndex) const override {
+        return nBaudIndex >= 0 && nBaudIndex < kBaudRateCount ? g_anBaudRate[nBaudIndex] : 0;
+    }
+    void StatusLine(const std::string& strLine) const override { MonitorPrint(strLine); }
+    void TraceLine(const std::string& strLine) const override { WriteTraceLine(strLine); }
+};
+
+const CJobSerialPortJob kSerialPortJob;
+[[maybe_unused]] const bool kSerialPortJobInPlace = (SetSerialPortJob(&kSerialPortJob), true);
+
+}  // namespace
 
 CLocked<AdminPassword> g_abAdminPassword;
 std::atomic<int> g_hModemComm{-1};

@@ -6,7 +6,6 @@
 #include "links/JobState.h"
 #include "links/StatusLog.h"
 #include "platform/AtModemLine.h"
-#include "platform/ModemDevices.h"
 #include "platform/ProfileKeys.h"
 
 const CModemTraits kDbToolModemTraits{
@@ -20,6 +19,15 @@ const CModemTraits kUpgradeToolModemTraits{
 namespace {
 constexpr Milliseconds kDotInterval{1000};
 }  // namespace
+
+std::vector<ModemDevice> ReadModemList() {
+    ModemDeviceList list = ReadModemDevices();
+    for (const std::string& strKey : list.malformed) {
+        WriteTraceLinef("[%s] %s is not \"<name>|<path>\": left out of the modems", kSectionModemDevices,
+                        strKey.c_str());
+    }
+    return std::move(list.devices);
+}
 
 CModem::CModem(const CModemTraits& traits, ModemLineFactory makeLine)
     : m_traits(traits), m_makeLine(makeLine ? std::move(makeLine) : ModemLineFactory(MakeAtModemLine)) {
@@ -50,13 +58,10 @@ int CModem::Connect() {
     if (nModem == -1) {
         return -5;
     }
-    const std::optional<std::vector<ModemDevice>> devices = ReadModemDevices();
-    if (!devices) {
-        return -1;
-    }
-    const auto device = std::find_if(devices->begin(), devices->end(),
+    const std::vector<ModemDevice> devices = ReadModemList();
+    const auto device = std::find_if(devices.begin(), devices.end(),
                                      [nModem](const ModemDevice& entry) { return entry.nId == nModem; });
-    if (device == devices->end()) {
+    if (device == devices.end()) {
         return -2;
     }
     return MakeCall(device->strPath) < 0 ? -2 : 0;
@@ -73,7 +78,16 @@ int CModem::MakeCall(const std::string& strPath) {
         m_pLine = m_makeLine();
         pLine = m_pLine.get();
     }
-    if (m_bAbort.load() || !pLine->Open(strPath, m_traits.nMaxRate) || !pLine->Dial(m_strNumber)) {
+    if (m_bAbort.load()) {
+        return -1;
+    }
+    if (!pLine->Open(strPath, m_traits.nMaxRate)) {
+        if (const std::string strWhy = pLine->FailureText(); !strWhy.empty()) {
+            WriteTraceLine(strWhy);
+        }
+        return -1;
+    }
+    if (!pLine->Dial(m_strNumber)) {
         return -1;
     }
     LineCallback(CallEvent::Dialing);
@@ -186,30 +200,34 @@ void CModem::Abort() {
     }
 }
 
-int CModem::Shutdown() {
+int CModem::Shutdown() { return TakeShutdown()(); }
+
+std::function<int()> CModem::TakeShutdown() {
     g_bCallConnected.store(false);
     g_bCallAlive.store(false);
     StopWatch();
-    std::unique_ptr<CModemLine> pLine;
+    std::shared_ptr<CModemLine> pLine;
     {
         std::lock_guard<std::mutex> lock(m_lineMutex);
         pLine = std::move(m_pLine);
     }
-    int nResult = 0;
-    if (pLine) {
-        if (!pLine->DropCall()) {
-            WriteTraceLine("The modem did not take the hang-up");
-            nResult = m_traits.nDropFailedResult;
-        }
-        if (!pLine->Close()) {
-            WriteTraceLine("Closing the modem device failed");
-            nResult = nResult != 0 ? nResult : m_traits.nCloseFailedResult;
-        }
-    }
-    // The descriptor is gone whatever failed: it is never closed a second time.
+    // The descriptor is gone whatever fails: it is never closed a second time.
     m_hComm = -1;
     m_bAbort.store(false);
-    return nResult;
+    return [pLine, &traits = m_traits] {
+        int nResult = 0;
+        if (pLine) {
+            if (!pLine->DropCall()) {
+                WriteTraceLine("The modem did not take the hang-up");
+                nResult = traits.nDropFailedResult;
+            }
+            if (!pLine->Close()) {
+                WriteTraceLine("Closing the modem device failed");
+                nResult = nResult != 0 ? nResult : traits.nCloseFailedResult;
+            }
+        }
+        return nResult;
+    };
 }
 
 void CModem::StartWatch() {

@@ -18,9 +18,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Event.h"
+#include "platform/ModemDevices.h"
 #include "platform/ModemLine.h"
 
 // The call's events, as the modem's answers give them.
@@ -50,6 +52,10 @@ struct CModemTraits {
 extern const CModemTraits kDbToolModemTraits;       // dbxfer
 extern const CModemTraits kUpgradeToolModemTraits;  // swxfer
 
+// The modems of the profile's list; an entry that is not "<name>|<path>" is left out with a trace
+// line that names its key.
+std::vector<ModemDevice> ReadModemList();
+
 using ModemLineFactory = std::function<std::unique_ptr<CModemLine>()>;
 
 class CModem {
@@ -66,12 +72,16 @@ public:
     bool Dial(const std::string& strNumber);
     // Shutdown; true when it returned 0.
     bool HangUp();
-    // 0 connected; -5 no modem configured; -1 the modem list cannot be read; -2 the modem cannot be
-    // opened, the call cannot be made, or it was busy, did not come about or was given up.
+    // 0 connected; -5 no modem configured; -2 the modem is not listed or cannot be opened, the
+    // call cannot be made, or it was busy, did not come about or was given up.
     int Connect();
     // Clears both flags, ends the call and closes the device: 0, or the traits' result for a drop
     // or a close that failed. The device is released either way; the flags stay cleared.
     int Shutdown();
+    // Shutdown in two halves: the flags are cleared and the call's device taken from this object at
+    // once; the task returned ends the call and closes the device, on any thread, and may outlive
+    // this object. Telling the modem takes seconds (guard times, the wait for its OK).
+    std::function<int()> TakeShutdown();
     // Any thread: gives up a dial under way.
     void Abort();
 

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include "platform/DeviceOpenError.h"
+#include "platform/Format.h"
 #include "platform/RawLine.h"
 
 namespace {
@@ -28,14 +31,17 @@ speed_t SpeedOf(int nRate) {
     }
 }
 
+// A wait polls in short slices, so that it keeps to the process clock and its deadline.
+constexpr long long kPollSliceMs = 100;
+
 int RemainingMs(Clock::TimePoint deadline) {
     const auto remaining = std::chrono::duration_cast<Milliseconds>(deadline - ClockNow()).count();
-    return static_cast<int>(std::clamp<long long>(remaining, 0, 1000));
+    return static_cast<int>(std::clamp<long long>(remaining, 0, kPollSliceMs));
 }
 
 }  // namespace
 
-CAtModemLine::CAtModemLine() {
+CAtModemLine::CAtModemLine(std::unique_ptr<CModemControl> pControl) : m_pControl(std::move(pControl)) {
     if (::pipe2(m_aCancelPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         m_aCancelPipe[0] = m_aCancelPipe[1] = -1;
     }
@@ -50,16 +56,28 @@ CAtModemLine::~CAtModemLine() {
     }
 }
 
+bool CAtModemLine::Fail(const std::string& strWhy) {
+    m_strFailure = strWhy;
+    Close();
+    return false;
+}
+
 bool CAtModemLine::Open(const std::string& strPath, int nMaxRate) {
     Close();
-    m_fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0) {
-        return false;
+    m_strFailure.clear();
+    m_bOnline = false;
+    m_bCarrierSeen.store(false);
+    const int fd = m_pControl->OpenDevice(strPath);
+    if (fd < 0) {
+        return Fail(DeviceOpenErrorText(strPath, -fd));
     }
+    m_fd = fd;
     // No second program may dial on the modem while this call holds it.
-    if ((ioctl(m_fd, TIOCEXCL) != 0 && errno != ENOTTY) || !SetLine(nMaxRate)) {
-        Close();
-        return false;
+    if (ioctl(m_fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+        return Fail(DeviceOpenErrorText(strPath, errno));
+    }
+    if (!SetLine(nMaxRate)) {
+        return Fail(FormatText("Cannot set the line of %s: %s", strPath.c_str(), std::strerror(errno)));
     }
     for (int nTry = 0; nTry < kCheckTries; ++nTry) {
         tcflush(m_fd, TCIFLUSH);
@@ -71,12 +89,14 @@ bool CAtModemLine::Open(const std::string& strPath, int nMaxRate) {
         if (reply == ModemReply::Ok) {
             return true;
         }
-        if (reply == ModemReply::Lost || reply == ModemReply::Cancelled) {
+        if (reply == ModemReply::Cancelled) {
+            return Fail(std::string());  // the user gave the call up: nothing failed
+        }
+        if (reply == ModemReply::Lost) {
             break;
         }
     }
-    Close();
-    return false;
+    return Fail(FormatText("No modem answers \"AT\" on %s", strPath.c_str()));
 }
 
 bool CAtModemLine::SetLine(int nMaxRate) {
@@ -113,6 +133,7 @@ bool CAtModemLine::SendCommand(const std::string& strCommand) {
 
 bool CAtModemLine::Dial(const std::string& strNumber) {
     m_answers.Clear();
+    m_bCarrierSeen.store(false);
     return m_fd >= 0 && SendCommand("ATDT" + strNumber);
 }
 
@@ -165,11 +186,6 @@ void CAtModemLine::Cancel() {
     }
 }
 
-bool CAtModemLine::HasModemLines() const {
-    int nLines = 0;
-    return ioctl(m_fd, TIOCMGET, &nLines) == 0;
-}
-
 bool CAtModemLine::IsCallLost() {
     if (m_fd < 0) {
         return true;
@@ -179,25 +195,41 @@ bool CAtModemLine::IsCallLost() {
     if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         return true;
     }
-    int nLines = 0;
-    if (ioctl(m_fd, TIOCMGET, &nLines) == 0) {
-        return (nLines & TIOCM_CD) == 0;
+    switch (m_pControl->Carrier(m_fd)) {
+        case CarrierState::High:
+            m_bCarrierSeen.store(true);
+            return false;
+        case CarrierState::Low:
+            // Carrier that never rose tells nothing: the modem does not report it.
+            return m_bCarrierSeen.load();
+        case CarrierState::NoLines:
+            return false;
+        case CarrierState::Failed:
+            return true;
     }
-    return errno != ENOTTY && errno != EINVAL;
+    return true;
 }
 
 bool CAtModemLine::DropCall() {
     if (m_fd < 0 || IsCallLost()) {
         return true;  // no call stands: nothing to end
     }
-    if (HasModemLines()) {
-        int nDtr = TIOCM_DTR;
-        if (ioctl(m_fd, TIOCMBIC, &nDtr) != 0) {
+    if (m_pControl->Carrier(m_fd) != CarrierState::NoLines) {
+        if (!m_pControl->LowerDtr(m_fd)) {
             return false;
         }
-        ClockSleep(kDtrDropHold);
-        return true;
+        ClockSleep(kCarrierDropWait);
+        // Carrier gone after it had stood: the modem has hung up. Still high (the modem ignores
+        // DTR), or never seen: the modem is told in words.
+        if (m_bCarrierSeen.load() && m_pControl->Carrier(m_fd) != CarrierState::High) {
+            m_bOnline = false;
+            return true;
+        }
     }
+    return HangUpByCommand();
+}
+
+bool CAtModemLine::HangUpByCommand() {
     if (m_bOnline) {
         // Back to command mode: a second of silence, "+++", a second of silence; then hang up.
         ClockSleep(kEscapeGuard);

@@ -19,28 +19,26 @@ std::optional<ModemDevice> ParseEntry(int nId, const std::string& strEntry) {
 
 }  // namespace
 
-std::optional<std::vector<ModemDevice>> ReadModemDevices() {
-    std::vector<ModemDevice> devices;
+ModemDeviceList ReadModemDevices() {
+    ModemDeviceList list;
     for (int nId = 0; nId < kMaxModemDevices; ++nId) {
         const std::string strEntry = GetProfile().GetProfileString(kSectionModemDevices, KeyOf(nId), "");
         if (strEntry.empty()) {
             continue;
         }
-        std::optional<ModemDevice> device = ParseEntry(nId, strEntry);
-        if (!device) {
-            return std::nullopt;
+        if (std::optional<ModemDevice> device = ParseEntry(nId, strEntry)) {
+            list.devices.push_back(std::move(*device));
+        } else {
+            list.malformed.push_back(KeyOf(nId));
         }
-        devices.push_back(std::move(*device));
     }
-    return devices;
+    return list;
 }
 
 std::optional<ModemDevice> FindModemDevice(int nId) {
-    if (const auto devices = ReadModemDevices()) {
-        for (const ModemDevice& device : *devices) {
-            if (device.nId == nId) {
-                return device;
-            }
+    for (const ModemDevice& device : ReadModemDevices().devices) {
+        if (device.nId == nId) {
+            return device;
         }
     }
     return std::nullopt;

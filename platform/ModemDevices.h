@@ -20,9 +20,14 @@ struct ModemDevice {
     std::string strPath;
 };
 
-// The listed modems in id order; none when an entry is not "<name>|<path>" with both parts given.
-std::optional<std::vector<ModemDevice>> ReadModemDevices();
-// The modem with this id, when the list can be read and holds it.
+struct ModemDeviceList {
+    std::vector<ModemDevice> devices;    // in id order
+    std::vector<std::string> malformed;  // the keys whose entry is not "<name>|<path>", both given
+};
+
+// The listed modems; an entry that is not "<name>|<path>" is left out, and the others kept.
+ModemDeviceList ReadModemDevices();
+// The modem with this id, when the list holds it.
 std::optional<ModemDevice> FindModemDevice(int nId);
 // Stores the device path of a listed modem (its name stays).
 bool WriteModemDevicePath(int nId, const std::string& strPath);

@@ -38,4 +38,6 @@ public:
     virtual bool Close() = 0;
     // The open descriptor, the call's handle; -1 when closed.
     virtual int Descriptor() const = 0;
+    // Why the last Open failed, for the trace.
+    virtual std::string FailureText() const = 0;
 };

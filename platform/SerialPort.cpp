@@ -9,23 +9,38 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
-#include "links/JobState.h"
-#include "links/Numbering.h"
-#include "links/StatusLog.h"
-#include "platform/Format.h"
+#include <atomic>
+
+#include "platform/DeviceOpenError.h"
 #include "platform/ProfileKeys.h"
+#include "platform/Format.h"
 #include "platform/RawLine.h"
 #include "platform/ToolTraits.h"
 
 namespace {
 
+class CPlainPortJob final : public CSerialPortJob {
+public:
+    bool IsModemLink() const override { return false; }
+    int ModemDescriptor() const override { return -1; }
+    int BaudRateOf(int) const override { return 0; }
+    void StatusLine(const std::string&) const override {}
+    void TraceLine(const std::string&) const override {}
+};
+
+const CPlainPortJob kPlainPortJob;
+std::atomic<const CSerialPortJob*> g_pPortJob{&kPlainPortJob};
+
+const CSerialPortJob& PortJob() { return *g_pPortJob.load(); }
+
 // The handle and set-up failure lines: status lines in one tool, trace lines only in the other.
 void LogPortSetupLine(const std::string& strLine) {
     if (GetToolTraits().linkTexts.bPortSetupLinesAreStatusLines) {
-        MonitorPrint(strLine);
+        PortJob().StatusLine(strLine);
     } else {
-        WriteTraceLine(strLine);
+        PortJob().TraceLine(strLine);
     }
 }
 
@@ -66,6 +81,10 @@ int RemainingMs(Clock::TimePoint deadline) {
 
 }  // namespace
 
+const CSerialPortJob* SetSerialPortJob(const CSerialPortJob* pJob) {
+    return g_pPortJob.exchange(pJob != nullptr ? pJob : &kPlainPortJob);
+}
+
 CSerialPort::CSerialPort() = default;
 
 CSerialPort::~CSerialPort() { Close(); }
@@ -89,17 +108,19 @@ bool CSerialPort::Open(const std::string& strPortText, int nBaudIndex) {
     if (m_bOpen) {
         Close();
     }
+    const CSerialPortJob& job = PortJob();
     const std::string strDevice = "COM" + strPortText;
-    m_bModemLink = ReadProfileInt(kProfConnectionType) == CONN_MODEM;
+    m_bModemLink = job.IsModemLink();
     int nError = 0;
+    std::string strPath;
     if (m_bModemLink) {
         // The call keeps its own descriptor; the port works on a copy of it, so each is closed once.
-        const int hModem = g_hModemComm.load();
+        const int hModem = job.ModemDescriptor();
         m_idComDev = hModem >= 0 ? fcntl(hModem, F_DUPFD_CLOEXEC, 0) : -1;
         nError = hModem >= 0 ? errno : EBADF;
     } else {
-        MonitorPrintf(".(%s, %d)", strDevice.c_str(), nBaudIndex);
-        const std::string strPath = DevicePathOf(strPortText);
+        job.StatusLine(FormatText(".(%s, %d)", strDevice.c_str(), nBaudIndex));
+        strPath = DevicePathOf(strPortText);
         m_idComDev = strPath.empty() ? -1 : ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         nError = strPath.empty() ? ENOENT : errno;
         // A second opener (another program, or a second job) is refused while this one holds it.
@@ -111,7 +132,9 @@ bool CSerialPort::Open(const std::string& strPortText, int nBaudIndex) {
     }
     LogPortSetupLine(FormatText("COM handle [%x]", static_cast<unsigned>(m_idComDev)));
     if (m_idComDev < 0) {
-        MonitorPrintf("Invalid handle (Error Code = %d)", nError);
+        job.StatusLine(FormatText("Invalid handle (Error Code = %d)", nError));
+        job.TraceLine(m_bModemLink ? FormatText("No modem call to take over: %s", std::strerror(nError))
+                                   : DeviceOpenErrorText(strPath.empty() ? strDevice : strPath, nError));
         return false;
     }
     m_bOpen = true;
@@ -147,12 +170,10 @@ bool CSerialPort::SetState(int nBaudIndex) {
     if (!m_bOpen || tcgetattr(m_idComDev, &tio) != 0) {
         return false;
     }
-    WriteTraceLinef("BaudRate = %d", RateOf(cfgetospeed(&tio)));
+    PortJob().TraceLine(FormatText("BaudRate = %d", RateOf(cfgetospeed(&tio))));
     speed_t speed = cfgetospeed(&tio);
-    if (!m_bModemLink) {
-        if (nBaudIndex < 0 || nBaudIndex >= kBaudRateCount || !SpeedOf(g_anBaudRate[nBaudIndex], speed)) {
-            return false;
-        }
+    if (!m_bModemLink && !SpeedOf(PortJob().BaudRateOf(nBaudIndex), speed)) {
+        return false;
     }
     MakeRawLine(tio);
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) {

@@ -12,6 +12,24 @@
 
 #include "platform/Clock.h"
 
+// What the port needs of the job that opens it, and where its set-up lines go. The link layer puts
+// the job's own in place; without one a port is a plain serial port at no known rate that logs
+// nothing.
+class CSerialPortJob {
+public:
+    virtual ~CSerialPortJob() = default;
+    virtual bool IsModemLink() const = 0;
+    // The modem call's descriptor; -1 while no call stands.
+    virtual int ModemDescriptor() const = 0;
+    // The rate of a baud index, bit/s; 0 for no such index.
+    virtual int BaudRateOf(int nBaudIndex) const = 0;
+    virtual void StatusLine(const std::string& strLine) const = 0;
+    virtual void TraceLine(const std::string& strLine) const = 0;
+};
+
+// Any thread; the job must outlive every port. Returns the job that was in place.
+const CSerialPortJob* SetSerialPortJob(const CSerialPortJob* pJob);
+
 class CSerialPort {
 public:
     static constexpr Milliseconds kWriteTimeout{1000};
@@ -22,8 +40,8 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Opens "COM<port text>" with the baud rate of g_anBaudRate[nBaudIndex] (the modem link keeps
-    // its rate). A port that opens but cannot be set up is closed again. Logs as the link expects.
+    // Opens "COM<port text>" with the job's rate of nBaudIndex (the modem link keeps the call's
+    // rate). A port that opens but cannot be set up is closed again. Logs through the job.
     bool Open(const std::string& strPortText, int nBaudIndex);
     // Drains and releases the port. Always true; nothing happens when it is not open.
     bool Close();

@@ -1,10 +1,12 @@
 // The Modem Configuration dialog's rules: which modem it opens on, what OK stores, the 16-modem
-// list, an unreadable list, and the device path that "Properties" edits.
+// list, malformed entries, and the device path that "Properties" edits.
 #include <gtest/gtest.h>
 
+#include "links/StatusLog.h"
 #include "platform/Format.h"
 #include "platform/ProfileKeys.h"
 #include "tests/dbtool/DbToolFixture.h"
+#include "tests/support/TextFiles.h"
 #include "ui/logic/ModemConfig.h"
 
 namespace {
@@ -42,7 +44,7 @@ TEST_F(ModemConfigTest, OpensOnTheStoredModemAndOkStoresTheChoice) {
             WriteProfileInt(kProfModem, c.nStored);
         }
         CModemConfigModel model;
-        ASSERT_TRUE(model.OnInitDialog());
+        model.OnInitDialog();
         ASSERT_EQ(model.Modems().size(), 2u);
         EXPECT_EQ(model.Modems()[1].strName, "Lab modem");
         EXPECT_EQ(model.InitialSelection(), c.nSelection);
@@ -56,7 +58,7 @@ TEST_F(ModemConfigTest, OkWithoutASelectionKeepsWhatIsStored) {
     AddTwoModems();
     WriteProfileInt(kProfModem, 3);
     CModemConfigModel model;
-    ASSERT_TRUE(model.OnInitDialog());
+    model.OnInitDialog();
     model.OnOK(-1);
     EXPECT_EQ(ReadProfileInt(kProfModem), 3);
 }
@@ -64,7 +66,7 @@ TEST_F(ModemConfigTest, OkWithoutASelectionKeepsWhatIsStored) {
 TEST_F(ModemConfigTest, NoModemsMeansNoneConfigured) {
     WriteProfileInt(kProfModem, 2);
     CModemConfigModel model;
-    ASSERT_TRUE(model.OnInitDialog());
+    model.OnInitDialog();
     EXPECT_TRUE(model.Modems().empty());
     EXPECT_EQ(model.InitialSelection(), -1);
     EXPECT_EQ(ReadProfileInt(kProfModem), -1);
@@ -73,15 +75,21 @@ TEST_F(ModemConfigTest, NoModemsMeansNoneConfigured) {
     EXPECT_EQ(ReadProfileInt(kProfModem), -1);
 }
 
-TEST_F(ModemConfigTest, AnUnreadableListOpensEmptyAndStoresNothingNew) {
+TEST_F(ModemConfigTest, AMalformedEntryIsLeftOutAndTheOthersStay) {
     AddTwoModems();
     AddModem(2, "a name without a device");
+    AddModem(3, "|/dev/ttyUSB9");
     WriteProfileInt(kProfModem, 3);
     CModemConfigModel model;
-    EXPECT_FALSE(model.OnInitDialog());
-    EXPECT_TRUE(model.Modems().empty());
-    model.OnOK(-1);
-    EXPECT_EQ(ReadProfileInt(kProfModem), 3);
+    model.OnInitDialog();
+    ASSERT_EQ(model.Modems().size(), 2u);
+    EXPECT_EQ(model.Modems()[0].strName, "Office modem");
+    EXPECT_EQ(model.Modems()[1].strName, "Lab modem");
+    EXPECT_EQ(model.InitialSelection(), 1);
+    FlushTraceLines();
+    EXPECT_TRUE(ContainsLinesInOrder(TraceLineTexts(TraceText()),
+                                     {"[ModemDevices] Modem2 is not \"<name>|<path>\": left out of the modems",
+                                      "[ModemDevices] Modem3 is not \"<name>|<path>\": left out of the modems"}));
 }
 
 TEST_F(ModemConfigTest, TheListHoldsSixteenModems) {
@@ -89,7 +97,7 @@ TEST_F(ModemConfigTest, TheListHoldsSixteenModems) {
         AddModem(nKey, FormatText("Modem %d|/dev/ttyUSB%d", nKey, nKey));
     }
     CModemConfigModel model;
-    ASSERT_TRUE(model.OnInitDialog());
+    model.OnInitDialog();
     ASSERT_EQ(model.Modems().size(), 16u);
     EXPECT_EQ(model.Modems().back().nId, 15);
 }
@@ -97,14 +105,14 @@ TEST_F(ModemConfigTest, TheListHoldsSixteenModems) {
 TEST_F(ModemConfigTest, PropertiesEditTheChosenModemsDevicePath) {
     AddTwoModems();
     CModemConfigModel model;
-    ASSERT_TRUE(model.OnInitDialog());
+    model.OnInitDialog();
     ASSERT_EQ(model.PropertiesOf(1)->strPath, "/dev/ttyUSB1");
     EXPECT_TRUE(model.SetDevicePath(1, "/dev/serial/by-id/usb-modem"));
     EXPECT_FALSE(model.SetDevicePath(1, "/dev/a|b"));
     EXPECT_FALSE(model.SetDevicePath(1, ""));
     EXPECT_FALSE(model.SetDevicePath(2, "/dev/ttyUSB2"));
     CModemConfigModel reopened;
-    ASSERT_TRUE(reopened.OnInitDialog());
+    reopened.OnInitDialog();
     EXPECT_EQ(reopened.Modems()[1].strName, "Lab modem");
     EXPECT_EQ(reopened.Modems()[1].strPath, "/dev/serial/by-id/usb-modem");
 }

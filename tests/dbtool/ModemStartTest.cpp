@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "dbtool/logic/DbFrontEnd.h"
 #include "links/JobState.h"
@@ -25,7 +26,10 @@ protected:
         Profile().WriteProfileString(kSectionModemDevices, "Modem1", "Office modem|/dev/ttyACM0");
         WriteProfileInt(kProfModem, 0);
     }
-    ~ModemStartTest() override { g_hModemComm.store(-1); }
+    ~ModemStartTest() override {
+        WaitForModemHangUp();
+        g_hModemComm.store(-1);
+    }
 
     std::shared_ptr<ScriptedModemRecord> m_pRecord = std::make_shared<ScriptedModemRecord>();
     CModem m_modem{kDbToolModemTraits, ScriptedModemFactory(m_pRecord)};
@@ -65,8 +69,58 @@ TEST_F(ModemStartTest, AConnectedCallBecomesTheJobsPortUntilTheHangUp) {
                                         "Connecting via MODEM...SUCCESS"}));
     m_start.HangUp();
     EXPECT_EQ(g_hModemComm.load(), -1);
-    EXPECT_EQ(m_pRecord->nCloses, 1);
     EXPECT_FALSE(g_bCallConnected.load());
+    WaitForModemHangUp();
+    EXPECT_EQ(m_pRecord->nCloses, 1);
+}
+
+TEST_F(ModemStartTest, TheHangUpEndsOffTheGuiThreadAndTheNextDialWaitsForIt) {
+    ManualClock clock(false);
+    CScopedClock scopedClock(clock);
+    m_pRecord->replies = {{0ms, ModemReply::Connect}};
+    m_pRecord->dropTakes = 3000ms;  // the escape's guard times and the wait for OK
+    ASSERT_EQ(Begin(true), CModemStart::Outcome::Dialing);
+    ASSERT_TRUE(PollUntil([this] { return m_nDialsDone.load() == 1; }));
+    ASSERT_TRUE(m_start.Finish());
+
+    std::atomic<bool> bReturned{false};
+    std::thread gui([&] {
+        m_start.HangUp();
+        bReturned.store(true);
+    });
+    const bool bReturnedAtOnce = PollUntil([&] { return bReturned.load(); });
+    if (!bReturnedAtOnce) {
+        clock.Advance(3000ms);  // let the blocked hang-up end, so that the test does
+    }
+    gui.join();
+    ASSERT_TRUE(bReturnedAtOnce) << "the hang-up held the GUI thread";
+    EXPECT_EQ(g_hModemComm.load(), -1);
+    EXPECT_FALSE(g_bCallConnected.load());
+    const auto record = [this](int ScriptedModemRecord::*pField) {
+        std::lock_guard<std::mutex> lock(m_pRecord->mutex);
+        return (*m_pRecord).*pField;
+    };
+    ASSERT_TRUE(PollUntil([&] { return record(&ScriptedModemRecord::nDrops) == 1 && clock.Waiters() == 1; }));
+
+    // The next dial starts, and opens the modem only once the hang-up has told it.
+    ASSERT_EQ(Begin(true), CModemStart::Outcome::Dialing);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(record(&ScriptedModemRecord::nLinesMade), 1);
+    EXPECT_EQ(record(&ScriptedModemRecord::nCloses), 0);
+    clock.Advance(3000ms);
+    ASSERT_TRUE(PollUntil([this] { return m_nDialsDone.load() == 2; }));
+    EXPECT_TRUE(m_start.Finish());
+    EXPECT_EQ(record(&ScriptedModemRecord::nDropsDone), 1);
+    EXPECT_EQ(record(&ScriptedModemRecord::nCloses), 1);
+    EXPECT_EQ(record(&ScriptedModemRecord::nLinesMade), 2);
+
+    {
+        std::lock_guard<std::mutex> lock(m_pRecord->mutex);
+        m_pRecord->dropTakes = 0ms;
+    }
+    m_start.HangUp();
+    WaitForModemHangUp();
+    EXPECT_EQ(record(&ScriptedModemRecord::nCloses), 2);
 }
 
 TEST_F(ModemStartTest, QuitDuringTheDialGivesTheCallUpAtOnce) {

@@ -27,7 +27,10 @@ constexpr char kNumber[] = "0 5550123";
 
 class ModemE2eTest : public SerialE2eTest {
 protected:
-    ~ModemE2eTest() override { g_hModemComm.store(-1); }
+    ~ModemE2eTest() override {
+        WaitForModemHangUp();
+        g_hModemComm.store(-1);
+    }
 
     void StartModemSystem(SimModemAnswer eAnswer, SimFault eFault = SimFault::None) {
         SimConfig config = SystemConfig(SYS_TKX70);

@@ -205,6 +205,7 @@ protected:
         }
         const JobResult result = RunUpgrade(CONN_MODEM, kUpgradeTkx70);
         m_start.HangUp();
+        WaitForModemHangUp();
         EXPECT_EQ(g_hModemComm.load(), -1);
         return result;
     }

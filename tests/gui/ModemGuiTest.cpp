@@ -1,5 +1,5 @@
 // The modem link with the real dialogs: the Modem Configuration dialog with two modems (it opens on
-// the stored one, OK without a selection keeps it), Cancel in it and a modem that is not configured
+// the stored one, OK without a selection keeps it) and with none ("Properties" warns), Cancel in it and a modem that is not configured
 // (no job starts), and whole modem jobs from the wizard against the simulated system behind its
 // simulated modem: a download, and Quit while the call is being placed.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "transfer/ui/WxText.h"
 #include "ui/gui/ModemConfigDlg.h"
 #include "ui/gui/MonitorDlg.h"
+#include "ui/logic/ModemConfig.h"
 #include "ui/logic/ModemStart.h"
 
 namespace {
@@ -73,6 +74,28 @@ TEST_F(ModemConfigGuiTest, OkWithoutASelectionKeepsTheStoredModem) {
     });
     EXPECT_EQ(nCode, wxID_OK);
     EXPECT_EQ(ReadProfileInt(kProfModem), 3);
+}
+
+TEST_F(ModemConfigGuiTest, PropertiesWithoutAModemSaysNoneIsAvailable) {
+    WriteProfileInt(kProfModem, 2);
+    bool bWarned = false;
+    CModemConfigDlg dialog;
+    int nCode = wxID_NONE;
+    wxTEST_DIALOG(nCode = dialog.ShowModal(), CExpect<CModemConfigDlg>([](CModemConfigDlg& shown) {
+                      EXPECT_EQ(ModemList(shown).GetCount(), 0u);
+                      ClickNow(shown, IDC_MODEM_PROPERTIES);  // the warning, and no properties dialog
+                      return ClickNow(shown, wxID_OK);
+                  }),
+                  CExpect<wxMessageDialog>([&bWarned](wxMessageDialog& box) {
+                      EXPECT_EQ(FromWx(box.GetMessage()), kNoModemText);
+                      EXPECT_EQ(FromWx(box.GetTitle()), kNoModemCaption);
+                      EXPECT_TRUE((box.GetMessageDialogStyle() & wxICON_EXCLAMATION) != 0);
+                      bWarned = true;
+                      return wxID_OK;
+                  }));
+    EXPECT_TRUE(bWarned);
+    EXPECT_EQ(nCode, wxID_OK);
+    EXPECT_EQ(ReadProfileInt(kProfModem), -1) << "no modem: none configured";
 }
 
 // Start on the modem link up to the Modem Configuration dialog, answered by answer; then, with the

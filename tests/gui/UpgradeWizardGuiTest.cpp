@@ -9,15 +9,19 @@
 #include <chrono>
 #include <fstream>
 
+#include "links/AccessWord.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
+#include "platform/ModemDevices.h"
 #include "platform/Profile.h"
 #include "platform/ProfileKeys.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "transfer/ui/WxText.h"
 #include "ui/gui/AgainDlg.h"
+#include "ui/gui/ModemConfigDlg.h"
 #include "ui/gui/MonitorDlg.h"
 #include "ui/gui/ProgressInfoDlg.h"
+#include "ui/logic/ModemStart.h"
 #include "upgrade/gui/BoardWarningDlg.h"
 #include "upgrade/gui/ImageSelectionDlg.h"
 #include "upgrade/gui/UpgradeConnectionTypeDlg.h"
@@ -254,6 +258,49 @@ TEST_F(UpgradeWizardGuiTest, WaitDialogAfterAFlashedImageFailureTextOtherwise) {
     const std::string strProfile((std::istreambuf_iterator<char>(profile)), std::istreambuf_iterator<char>());
     EXPECT_NE(strProfile.find("BINFileName="), std::string::npos);
     EXPECT_EQ(strProfile.find("7x3k"), std::string::npos) << "the password is never stored";
+}
+
+TEST_F(UpgradeWizardGuiTest, AModemJobStartsWithTheModemConfigurationAndNoModemMeansNoJob) {
+    struct Case {
+        const char* szName;
+        bool bModemListed;
+        int nAnswer;            // in the Modem Configuration dialog
+        const char* szWarning;  // the message that follows it, or none
+    };
+    const Case cases[] = {
+        {"Cancel in the dialog", true, wxID_CANCEL, nullptr},
+        {"no modem configured", false, wxID_OK, kModemNotConfiguredText},
+    };
+    const std::string strImage = MakeImage("AB66.BIN");
+    ASSERT_TRUE(StoreAccessWord("abcdef"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        GetProfile().WriteProfileString(kSectionModemDevices, "Modem1", c.bModemListed ? "Office modem|/dev/ttyACM0" : "");
+        WriteProfileInt(kProfModem, c.bModemListed ? 0 : -1);
+        bool bConfigShown = false;
+        CGuiScript script;
+        script
+            .Then("Start", [this] { return ShownProgress() != nullptr; },
+                  [this] { PostClick(*ShownProgress(), IDC_PROGRESS_START); })
+            .Then("idle again",
+                  [&] { return bConfigShown && ShownProgress() != nullptr &&
+                               IsControlEnabled(*ShownProgress(), IDC_PROGRESS_START); },
+                  [this] { PostClick(*ShownProgress(), IDC_PROGRESS_QUIT); });
+        const auto config = CExpect<CModemConfigDlg>([&](CModemConfigDlg& dialog) {
+            bConfigShown = true;
+            return ClickNow(dialog, c.nAnswer);
+        });
+        if (c.szWarning != nullptr) {
+            wxTEST_DIALOG(m_wizard.Run(), ExpectModel(3), ExpectLink(1029), ExpectImage(strImage, "5550123"), config,
+                          CExpectMessage(c.szWarning));
+        } else {
+            wxTEST_DIALOG(m_wizard.Run(), ExpectModel(3), ExpectLink(1029), ExpectImage(strImage, "5550123"), config);
+        }
+        EXPECT_TRUE(script.Done()) << script.Pending();
+        EXPECT_FALSE(m_session.BodyDone()) << "no session ran";
+        EXPECT_EQ(g_nWizardStep.load(), STEP_EXIT);
+        EXPECT_EQ(g_hModemComm.load(), -1) << "no call was placed";
+    }
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "links/DialNumber.h"
 #include "links/JobState.h"
 #include "links/Modem.h"
+#include "links/StatusLog.h"
 #include "platform/ModemDevices.h"
 #include "platform/ProfileKeys.h"
 #include "tests/support/HeadlessFrontEnd.h"
@@ -20,6 +22,7 @@
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/ScriptedModemLine.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -51,6 +54,18 @@ protected:
         return std::chrono::duration_cast<Milliseconds>(tEnd - m_tStart).count();
     }
     std::vector<std::string> Lines() const { return m_frontEnd.MonitorLines(); }
+    // Each number is refused with the status line, before any modem is opened.
+    void ExpectEachRefused(const std::vector<std::string>& numbers) {
+        for (const std::string& strNumber : numbers) {
+            SCOPED_TRACE(testing::PrintToString(strNumber));
+            m_frontEnd.Clear();
+            auto pModem = MakeModem();
+            EXPECT_FALSE(pModem->Dial(strNumber));
+            EXPECT_EQ(Lines(), std::vector<std::string>{kDialNumberRefusedText});
+        }
+        EXPECT_EQ(m_pModem->nLinesMade, 0);
+        EXPECT_TRUE(m_pModem->dialled.empty());
+    }
     long Dots() const {
         const auto lines = Lines();
         return std::count(lines.begin(), lines.end(), ".");
@@ -131,8 +146,22 @@ TEST_F(ModemTest, ConnectResultsBeforeAnyCall) {
     WriteProfileInt(kProfModem, 1);  // no "Modem2" in the list
     EXPECT_EQ(pModem->Connect(), -2);
     m_profile.Profile().WriteProfileString(kSectionModemDevices, "Modem2", "no device path");
-    EXPECT_EQ(pModem->Connect(), -1);
+    EXPECT_EQ(pModem->Connect(), -2);
     EXPECT_EQ(m_pModem->nLinesMade, 0);
+}
+
+TEST_F(ModemTest, AMalformedEntryLeavesTheOtherModemsAndTheTraceTellsWhy) {
+    m_profile.Profile().WriteProfileString(kSectionModemDevices, "Modem2", "no device path");
+    m_pModem->bOpens = false;
+    m_pModem->strOpenFailure = "Cannot open /dev/ttyUSB3: Permission denied (the user must be in the group \"dialout\")";
+    auto pModem = MakeModem();
+    EXPECT_EQ(pModem->Connect(), -2);
+    EXPECT_EQ(m_pModem->strOpenedPath, "/dev/ttyUSB3");
+    FlushTraceLines();
+    EXPECT_TRUE(ContainsLinesInOrder(TraceLineTexts(ReadText(TraceFilePath())),
+                                     {"[ModemDevices] Modem2 is not \"<name>|<path>\": left out of the modems",
+                                      m_pModem->strOpenFailure}));
+    EXPECT_TRUE(pModem->HangUp());
 }
 
 TEST_F(ModemTest, OnlyDialCharactersAreDialled) {
@@ -140,17 +169,28 @@ TEST_F(ModemTest, OnlyDialCharactersAreDialled) {
     for (const std::string& strNumber : {std::string("0123456789"), std::string("*#,+ABCD PTW!@"), k83Digits}) {
         EXPECT_TRUE(IsValidDialNumber(strNumber)) << strNumber;
     }
-    for (const std::string& strNumber : {std::string(""), std::string("123;ATH"), std::string("12\r"),
-                                         std::string("123\nATZ"), std::string("12+++ATH0"), k83Digits + "5",
-                                         std::string("0x1"), std::string("12", 3)}) {
-        SCOPED_TRACE(strNumber);
-        m_frontEnd.Clear();
-        auto pModem = MakeModem();
-        EXPECT_FALSE(pModem->Dial(strNumber));
-        EXPECT_EQ(Lines(), std::vector<std::string>{kDialNumberRefusedText});
+    ExpectEachRefused({std::string(""), std::string("123;ATH"), std::string("12\r"), std::string("123\nATZ"),
+                       std::string("12+++ATH0"), k83Digits + "5", std::string("0x1"), std::string("12", 3)});
+}
+
+TEST_F(ModemTest, EachCharacterACommandLineGivesMeaningIsRefusedOnItsOwn) {
+    // ';' returns to command mode, '=' and '&' set registers and options, 'S' and 'Z' name them,
+    // the letters no dial string uses are commands, CR and LF end the command line.
+    std::string strRefused = ";=&SZ\r\n";
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        if (std::string("ABCDPTWSZ").find(c) == std::string::npos) {
+            strRefused.push_back(c);
+        }
     }
-    EXPECT_EQ(m_pModem->nLinesMade, 0);
-    EXPECT_TRUE(m_pModem->dialled.empty());
+    for (char c = 'a'; c <= 'z'; ++c) {
+        strRefused.push_back(c);
+    }
+    ASSERT_TRUE(IsValidDialNumber("0 123456"));
+    std::vector<std::string> numbers;
+    for (const char c : strRefused) {
+        numbers.push_back(std::string("0 123") + c + "456");
+    }
+    ExpectEachRefused(numbers);
 }
 
 TEST_F(ModemTest, ADialAfterAFailedOneStartsUnconnected) {
@@ -173,19 +213,23 @@ TEST_F(ModemTest, ADialAfterAFailedOneStartsUnconnected) {
 }
 
 TEST_F(ModemTest, HangUpReleasesTheDescriptorOnceWhateverFails) {
+    const std::string kDropFailed = "The modem did not take the hang-up";
+    const std::string kCloseFailed = "Closing the modem device failed";
     struct HangUpCase {
         const char* szName;
         const CModemTraits& traits;
         bool bDropWorks;
         bool bCloseWorks;
         int nResult;
+        std::vector<std::string> traceLines;
     };
     const HangUpCase cases[] = {
-        {"database tool, all well", kDbToolModemTraits, true, true, 0},
-        {"database tool, drop fails", kDbToolModemTraits, false, true, -3},
-        {"database tool, close fails", kDbToolModemTraits, true, false, -3},
-        {"upgrade tool, drop fails", kUpgradeToolModemTraits, false, true, -1},
-        {"upgrade tool, close fails", kUpgradeToolModemTraits, true, false, -2},
+        {"database tool, all well", kDbToolModemTraits, true, true, 0, {}},
+        {"database tool, drop fails", kDbToolModemTraits, false, true, -3, {kDropFailed}},
+        {"database tool, close fails", kDbToolModemTraits, true, false, -3, {kCloseFailed}},
+        {"upgrade tool, drop fails", kUpgradeToolModemTraits, false, true, -1, {kDropFailed}},
+        {"upgrade tool, close fails", kUpgradeToolModemTraits, true, false, -2, {kCloseFailed}},
+        {"upgrade tool, both fail", kUpgradeToolModemTraits, false, false, -1, {kDropFailed, kCloseFailed}},
     };
     for (const HangUpCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -195,10 +239,19 @@ TEST_F(ModemTest, HangUpReleasesTheDescriptorOnceWhateverFails) {
         m_pModem->bCloseWorks = c.bCloseWorks;
         auto pModem = MakeModem(c.traits);
         ASSERT_TRUE(pModem->Dial("100"));
+        FlushTraceLines();
+        const size_t nTraceBefore = ReadText(TraceFilePath()).size();
         EXPECT_EQ(pModem->Shutdown(), c.nResult);
+        FlushTraceLines();
+        EXPECT_EQ(TraceLineTexts(ReadText(TraceFilePath()).substr(nTraceBefore)), c.traceLines);
         EXPECT_EQ(pModem->CommHandle(), -1);
         EXPECT_FALSE(g_bCallConnected.load());
         EXPECT_FALSE(g_bCallAlive.load());
+        // The watch has stopped with the call: a loss reported now changes nothing.
+        m_frontEnd.Clear();
+        m_pModem->bCallLost.store(true);
+        std::this_thread::sleep_for(50ms);  // a watch still running looks many times meanwhile
+        EXPECT_TRUE(Lines().empty());
         // The descriptor is no longer the call's: later hang-ups and the end of the object leave it.
         EXPECT_EQ(pModem->Shutdown(), 0);
         pModem.reset();

@@ -1,21 +1,62 @@
-// The AT modem on a pty, in real time, with the test playing the modem on the master side: the
-// check with "AT", the answers to a dial (echoed commands and other chatter ignored), the bytes
-// after "CONNECT" left for the session, the loss of the call, and a hang-up that needs no escape.
+// The AT modem on a pty, with the test playing the modem on the master side: the check with "AT",
+// the answers to a dial (echoed commands and other chatter ignored), the bytes after "CONNECT"
+// left for the session, the loss of the call, and a hang-up that needs no escape. A pty has no
+// modem lines, so carrier and DTR, and an open the user is not allowed, are scripted through the
+// line's modem control; the long waits (guard times, unanswered checks) run on a fast clock.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <termios.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/AtModemLine.h"
+#include "tests/support/FastClock.h"
 #include "tests/support/PtyPair.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// What the scripted modem lines read, and what the line did to them.
+struct ScriptedLines {
+    int nOpenError = 0;  // nonzero: the open fails with this errno
+    CarrierState carrier = CarrierState::NoLines;
+    CarrierState carrierAfterDtr = CarrierState::NoLines;
+    int nDtrLowered = 0;
+};
+
+// The device's own open (the pty is real), with the modem lines as the script has them.
+class CScriptedModemControl final : public CModemControl {
+public:
+    explicit CScriptedModemControl(std::shared_ptr<ScriptedLines> pLines) : m_pLines(std::move(pLines)) {}
+
+    int OpenDevice(const std::string& strPath) override {
+        if (m_pLines->nOpenError != 0) {
+            return -m_pLines->nOpenError;
+        }
+        return m_device->OpenDevice(strPath);
+    }
+    CarrierState Carrier(int) override { return m_pLines->carrier; }
+    bool LowerDtr(int) override {
+        ++m_pLines->nDtrLowered;
+        m_pLines->carrier = m_pLines->carrierAfterDtr;
+        return true;
+    }
+
+private:
+    std::shared_ptr<ScriptedLines> m_pLines;
+    std::unique_ptr<CModemControl> m_device = MakeDeviceModemControl();
+};
 
 class AtModemLineTest : public ::testing::Test {
 protected:
@@ -41,13 +82,36 @@ protected:
         ASSERT_EQ(::write(m_pty.MasterFd(), strText.data(), strText.size()), static_cast<ssize_t>(strText.size()));
     }
     // Opens the line while the test answers the check as a modem that echoes.
-    void OpenChecked() {
+    void OpenChecked() { OpenChecked(m_line, 38400); }
+    void OpenChecked(CAtModemLine& line, int nRate) {
         std::thread modem([this] {
             EXPECT_EQ(ReadCommand(), "AT\r");
             Say("AT\r\r\nOK\r\n");
         });
-        EXPECT_TRUE(m_line.Open(m_pty.SlavePath(), 38400));
+        EXPECT_TRUE(line.Open(m_pty.SlavePath(), nRate));
         modem.join();
+    }
+    // A fresh pty and a call that stands on it, on a line with the scripted modem lines.
+    std::unique_ptr<CAtModemLine> ConnectedLine(const std::shared_ptr<ScriptedLines>& pLines) {
+        m_pty.CloseMaster();
+        EXPECT_TRUE(m_pty.Open());
+        auto pLine = std::make_unique<CAtModemLine>(std::make_unique<CScriptedModemControl>(pLines));
+        OpenChecked(*pLine, 38400);
+        EXPECT_TRUE(pLine->Dial("5"));
+        EXPECT_EQ(ReadCommand(), "ATDT5\r");
+        Say("\r\nCONNECT 38400\r\n");
+        EXPECT_EQ(pLine->WaitReply(std::chrono::steady_clock::now() + 2s), ModemReply::Connect);
+        return pLine;
+    }
+    // What the PC has written and not been read yet.
+    std::string Written() {
+        std::string strText;
+        char ab[64];
+        ssize_t n = 0;
+        while ((n = ::read(m_pty.MasterFd(), ab, sizeof ab)) > 0) {
+            strText.append(ab, static_cast<size_t>(n));
+        }
+        return strText;
     }
 
     CPtyPair m_pty;
@@ -121,9 +185,115 @@ TEST_F(AtModemLineTest, CancelEndsAWaitFromAnotherThread) {
     quit.join();
 }
 
-TEST_F(AtModemLineTest, ADeviceThatIsNoModemDoesNotOpen) {
-    EXPECT_FALSE(m_line.Open("/nonexistent/modem", 38400));
-    EXPECT_EQ(m_line.Descriptor(), -1);
+TEST_F(AtModemLineTest, ADeviceThatIsNoModemDoesNotOpenAndSaysWhy) {
+    CFastClock clock;  // three unanswered checks of 2 s each
+    struct stat info {};
+    ASSERT_EQ(::stat(m_pty.SlavePath().c_str(), &info), 0);
+    const group* pGroup = ::getgrgid(info.st_gid);
+    ASSERT_NE(pGroup, nullptr);
+    struct Case {
+        const char* szName;
+        std::string strPath;
+        int nOpenError;
+        std::string strWhy;
+    };
+    const Case cases[] = {
+        {"no such device", "/nonexistent/modem", 0, "Cannot open /nonexistent/modem: No such file or directory"},
+        {"the user may not open it", m_pty.SlavePath(), EACCES,
+         "Cannot open " + m_pty.SlavePath() + ": Permission denied (the user must be in the group \"" +
+             pGroup->gr_name + "\")"},
+        {"no modem answers", m_pty.SlavePath(), 0, "No modem answers \"AT\" on " + m_pty.SlavePath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        auto pLines = std::make_shared<ScriptedLines>();
+        pLines->nOpenError = c.nOpenError;
+        CAtModemLine line(std::make_unique<CScriptedModemControl>(pLines));
+        EXPECT_FALSE(line.Open(c.strPath, 38400));
+        EXPECT_EQ(line.Descriptor(), -1);
+        EXPECT_EQ(line.FailureText(), c.strWhy);
+    }
+}
+
+TEST_F(AtModemLineTest, TheLineRunsAtTheRateOfTheCall) {
+    struct Case {
+        int nRate;  // the database tool's and the upgrade tool's
+        speed_t speed;
+    };
+    for (const Case& c : {Case{38400, B38400}, Case{57600, B57600}}) {
+        SCOPED_TRACE(c.nRate);
+        CAtModemLine line;
+        OpenChecked(line, c.nRate);
+        termios tio{};
+        ASSERT_EQ(tcgetattr(line.Descriptor(), &tio), 0);
+        EXPECT_EQ(cfgetospeed(&tio), c.speed);
+        EXPECT_EQ(cfgetispeed(&tio), c.speed);
+    }
+}
+
+TEST_F(AtModemLineTest, CarrierCountsOnceItHasBeenSeenDuringTheCall) {
+    struct Case {
+        const char* szName;
+        std::vector<CarrierState> carrier;  // at each look
+        std::vector<bool> lost;
+    };
+    const Case cases[] = {
+        {"a modem that never reports carrier", {CarrierState::Low, CarrierState::Low}, {false, false}},
+        {"carrier up, then down", {CarrierState::High, CarrierState::High, CarrierState::Low}, {false, false, true}},
+        {"carrier down, up, down", {CarrierState::Low, CarrierState::High, CarrierState::Low}, {false, false, true}},
+        {"no modem lines", {CarrierState::NoLines, CarrierState::NoLines}, {false, false}},
+        {"the lines fail", {CarrierState::Failed}, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        auto pLines = std::make_shared<ScriptedLines>();
+        auto pLine = ConnectedLine(pLines);
+        for (size_t i = 0; i < c.carrier.size(); ++i) {
+            pLines->carrier = c.carrier[i];
+            EXPECT_EQ(pLine->IsCallLost(), c.lost[i]) << "look " << i;
+        }
+        if (!c.lost.back()) {
+            m_pty.CloseMaster();  // the line's own hang-up counts whatever carrier says
+            EXPECT_TRUE(pLine->IsCallLost());
+        }
+    }
+    // Carrier seen in the last call says nothing about the next one.
+    auto pLines = std::make_shared<ScriptedLines>();
+    pLines->carrier = CarrierState::High;
+    auto pLine = ConnectedLine(pLines);
+    EXPECT_FALSE(pLine->IsCallLost());
+    ASSERT_TRUE(pLine->Dial("6"));
+    pLines->carrier = CarrierState::Low;
+    EXPECT_FALSE(pLine->IsCallLost());
+}
+
+TEST_F(AtModemLineTest, TheHangUpFallsBackToTheModemsCommandsWhenCarrierStays) {
+    CFastClock clock;  // the wait for carrier to fall, the escape's guard times, the wait for OK
+    struct Case {
+        const char* szName;
+        CarrierState carrier;
+        CarrierState carrierAfterDtr;
+        int nDtrLowered;
+        const char* szWritten;  // what the modem was told
+    };
+    const Case cases[] = {
+        {"carrier falls with DTR", CarrierState::High, CarrierState::Low, 1, ""},
+        {"a modem set to ignore DTR", CarrierState::High, CarrierState::High, 1, "+++ATH\r"},
+        {"carrier never seen", CarrierState::Low, CarrierState::Low, 1, "+++ATH\r"},
+        {"no modem lines", CarrierState::NoLines, CarrierState::NoLines, 0, "+++ATH\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        auto pLines = std::make_shared<ScriptedLines>();
+        pLines->carrier = c.carrier;
+        pLines->carrierAfterDtr = c.carrierAfterDtr;
+        auto pLine = ConnectedLine(pLines);
+        EXPECT_FALSE(pLine->IsCallLost());
+        EXPECT_TRUE(pLine->DropCall());
+        EXPECT_EQ(pLines->nDtrLowered, c.nDtrLowered);
+        EXPECT_EQ(Written(), c.szWritten);
+        EXPECT_TRUE(pLine->Close());
+    }
 }
 
 }  // namespace

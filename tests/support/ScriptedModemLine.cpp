@@ -49,8 +49,15 @@ public:
     bool IsCallLost() override { return m_pRecord->bCallLost.load(); }
 
     bool DropCall() override {
+        Milliseconds takes{0};
+        {
+            std::lock_guard<std::mutex> lock(m_pRecord->mutex);
+            ++m_pRecord->nDrops;
+            takes = m_pRecord->dropTakes;
+        }
+        ClockSleep(takes);
         std::lock_guard<std::mutex> lock(m_pRecord->mutex);
-        ++m_pRecord->nDrops;
+        ++m_pRecord->nDropsDone;
         return m_pRecord->bDropWorks;
     }
 
@@ -65,6 +72,11 @@ public:
     }
 
     int Descriptor() const override { return m_bOpen ? kScriptedModemFd : -1; }
+
+    std::string FailureText() const override {
+        std::lock_guard<std::mutex> lock(m_pRecord->mutex);
+        return m_bOpen ? std::string() : m_pRecord->strOpenFailure;
+    }
 
 private:
     std::shared_ptr<ScriptedModemRecord> m_pRecord;

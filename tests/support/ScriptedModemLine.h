@@ -23,8 +23,10 @@ struct ScriptedModemRecord {
     std::condition_variable cv;
     // The script.
     bool bOpens = true;
+    std::string strOpenFailure;  // FailureText after an open that failed
     std::vector<ScriptedModemReply> replies;
     bool bDropWorks = true;
+    Milliseconds dropTakes{0};  // on the process clock
     bool bCloseWorks = true;
     std::atomic<bool> bCallLost{false};
     // What happened.
@@ -32,7 +34,8 @@ struct ScriptedModemRecord {
     std::string strOpenedPath;
     int nOpenedRate = 0;
     std::vector<std::string> dialled;
-    int nDrops = 0;
+    int nDrops = 0;       // DropCall calls begun
+    int nDropsDone = 0;   // and ended
     int nCloses = 0;
     int nWaits = 0;  // WaitReply calls begun
     Clock::TimePoint tLastAnswer;  // when the last WaitReply returned

@@ -34,10 +34,7 @@ int CModemConfigDlg::ShowModal() {
 
 void CModemConfigDlg::OnInitDialog() {
     m_pModems->Clear();
-    if (!m_model.OnInitDialog()) {
-        ShowMessageBox({kModemInitErrorText, kModemInitErrorCaption, MB_OK | MB_ICONHAND}, this);
-        return;
-    }
+    m_model.OnInitDialog();
     for (const ModemDevice& modem : m_model.Modems()) {
         m_pModems->Append(ToWx(modem.strName));
     }

@@ -368,7 +368,7 @@ void CProgressInfoDlg::OnSessionDone() {
     // this window goes, so that a busy machine, slow to let it finish, never stalls the event loop.
     m_timer.Stop();
     if (ReadProfileInt(kProfConnectionType) == CONN_MODEM) {
-        m_modemStart.HangUp();
+        m_modemStart.HangUp();  // ends on a thread of its own: the end of the job goes on at once
     }
     m_showSessionEnd(*this, m_model.SessionSucceeded());
     DestroyMonitor();

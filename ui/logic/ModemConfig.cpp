@@ -1,31 +1,26 @@
 #include "ui/logic/ModemConfig.h"
 
+#include "links/Modem.h"
 #include "platform/ProfileKeys.h"
 
-bool CModemConfigModel::OnInitDialog() {
-    m_modems.clear();
+void CModemConfigModel::OnInitDialog() {
+    m_modems = ReadModemList();
     m_nInitialSelection = -1;
-    std::optional<std::vector<ModemDevice>> modems = ReadModemDevices();
-    if (!modems) {
-        return false;
-    }
-    m_modems = std::move(*modems);
     if (m_modems.empty()) {
         WriteProfileInt(kProfModem, -1);
-        return true;
+        return;
     }
     const int nStored = ReadProfileInt(kProfModem);
     m_nInitialSelection = 0;
     if (nStored == -1) {
         WriteProfileInt(kProfModem, -1);
-        return true;
+        return;
     }
     for (size_t i = 0; i < m_modems.size(); ++i) {
         if (m_modems[i].nId == nStored) {
             m_nInitialSelection = static_cast<int>(i);
         }
     }
-    return true;
 }
 
 void CModemConfigModel::OnOK(int nSelection) {

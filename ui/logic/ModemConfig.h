@@ -11,18 +11,16 @@
 
 inline constexpr const char* kSelectModemLabel = "Select Modem";
 inline constexpr const char* kModemPropertiesLabel = "Properties";
-inline constexpr const char* kModemInitErrorText = "Cannot initialize modem...";
-inline constexpr const char* kModemInitErrorCaption = "Modem Initialization Error";
 inline constexpr const char* kNoModemText = "No Modem Available...";
 inline constexpr const char* kNoModemCaption = "Warning";
 inline constexpr const char* kModemDevicePathLabel = "Device path :";
 
 class CModemConfigModel {
 public:
-    // Lists the modems and chooses the stored one (position 0 when it is no longer listed); with
-    // no modem or none stored, "Modem" := -1. False when the list cannot be read: the dialog says
-    // so and stays open with an empty list.
-    bool OnInitDialog();
+    // Lists the modems (an entry that is not "<name>|<path>" is left out, with a trace line) and
+    // chooses the stored one (position 0 when it is no longer listed); with no modem or none
+    // stored, "Modem" := -1.
+    void OnInitDialog();
 
     const std::vector<ModemDevice>& Modems() const { return m_modems; }
     // The position chosen at the opening; -1 for an empty list.

@@ -1,8 +1,48 @@
 #include "ui/logic/ModemStart.h"
 
+#include <mutex>
+
 #include "links/JobState.h"
 #include "links/StatusLog.h"
 #include "platform/ProfileKeys.h"
+
+namespace {
+
+// The hang-up under way, one at a time in the process.
+class CModemHangUp {
+public:
+    ~CModemHangUp() { Wait(); }
+
+    void Start(std::function<int()> shutdown) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        JoinLocked();  // the last one has ended already: the dial in between waited for it
+        m_thread = std::thread([shutdown = std::move(shutdown)] { shutdown(); });
+    }
+
+    void Wait() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        JoinLocked();
+    }
+
+private:
+    void JoinLocked() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::thread m_thread;
+};
+
+CModemHangUp& PendingHangUp() {
+    static CModemHangUp hangUp;
+    return hangUp;
+}
+
+}  // namespace
+
+void WaitForModemHangUp() { PendingHangUp().Wait(); }
 
 CModemStart::~CModemStart() {
     if (IsDialing()) {
@@ -21,6 +61,7 @@ CModemStart::Outcome CModemStart::Begin(const std::function<bool()>& runConfig, 
     MonitorPrint("Connecting via MODEM");
     m_bConnected = false;
     m_dial = std::thread([this, strNumber, onDone = std::move(onDialDone)] {
+        WaitForModemHangUp();  // the last call's modem is free again
         const bool bConnected = m_modem.Dial(strNumber);
         if (bConnected) {
             g_hModemComm.store(m_modem.CommHandle());
@@ -51,7 +92,7 @@ void CModemStart::Quit() {
 }
 
 void CModemStart::HangUp() {
-    m_modem.HangUp();
     g_hModemComm.store(-1);
     m_bConnected = false;
+    PendingHangUp().Start(m_modem.TakeShutdown());
 }

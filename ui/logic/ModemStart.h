@@ -3,6 +3,10 @@
 // own, so that the GUI thread goes on drawing the windows and serving the monitor while the call
 // is placed ("Connecting via MODEM", dots once a second, "...SUCCESS" or "...FAIL"). Quit during
 // the dial gives the call up and hangs up. The call stands until the session has ended.
+//
+// The hang-up runs on a thread of its own too: telling the modem takes seconds (the escape's guard
+// times, the wait for its OK), and the job's end goes on meanwhile. It may outlast the progress
+// dialog; the next dial waits for it, and so does the end of the wizard (WaitForModemHangUp).
 #pragma once
 
 #include <functional>
@@ -33,7 +37,7 @@ public:
     bool Finish();
     // GUI thread: Quit (or the close box) while the dial runs: the call is given up and hung up.
     void Quit();
-    // GUI thread: the job has ended: the call is hung up.
+    // GUI thread: the job has ended: the call is no longer the job's port, and its hang-up starts.
     void HangUp();
 
     bool IsDialing() const { return m_dial.joinable(); }
@@ -43,3 +47,6 @@ private:
     std::thread m_dial;
     bool m_bConnected = false;  // written by the dial's thread, read after the join
 };
+
+// Returns when the last hang-up has ended (at once when none runs).
+void WaitForModemHangUp();

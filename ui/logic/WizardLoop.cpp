@@ -2,6 +2,7 @@
 
 #include "links/JobState.h"
 #include "links/StatusLog.h"
+#include "ui/logic/ModemStart.h"
 
 void StartUpWizard() {
     g_bBusy.store(false);
@@ -30,9 +31,11 @@ int RunWizardLoop(CWizardSteps& steps) {
                 break;
             case STEP_END:
             case STEP_EXIT:
+                WaitForModemHangUp();  // the last call's hang-up ends before the program does
                 return 0;
             default:
                 steps.ShowInvalidStep();
+                WaitForModemHangUp();
                 return 0;
         }
     }
