@@ -2,6 +2,7 @@
 // recovery after a ZRPOS or a lost ZACK, and the ways a transfer must fail.
 #include <gtest/gtest.h>
 
+#include "platform/Format.h"
 #include "tests/transfer/ScriptedFixture.h"
 #include "tests/transfer/ScriptedReceiver.h"
 #include "transfer/ZmodemDefs.h"
@@ -219,14 +220,23 @@ TEST_F(SenderScriptTest, AbortInTheHandshakeSendsTheCancelBytes) {
     EXPECT_EQ(CountStatus("  Send ZCAN..."), 2);
 }
 
-TEST_F(SenderScriptTest, FileEndingInsideTheBlockFails) {
-    // The block reaches past the file's end: the sender stops instead of announcing a short block
-    // as complete.
+TEST_F(SenderScriptTest, FileEndingInsideTheBlockFailsBeforeAnyByteOfIt) {
+    // The block reaches past the file's end: nothing of it goes out, not even the handshake; the
+    // receiver, which has started its side, gets the cancel alone.
     MakeDatabaseFile(kOffset, kSize, kOffset + kSize - 2000);
     ZmodemResult result;
-    EXPECT_EQ(Send({}, result), -13);
-    EXPECT_TRUE(m_link.Headers(ZEOF).empty());
-    EXPECT_TRUE(ShowedStatus("  File read error..."));
+    EXPECT_EQ(Send({}, result), -4);
+    std::vector<int> cans;
+    for (const PeerFrame& frame : m_link.Frames()) {
+        if (frame.kind == PeerFrame::Kind::Cancel) {
+            cans.push_back(frame.nCanCount);
+        } else {
+            ADD_FAILURE() << "a frame of kind " << static_cast<int>(frame.kind) << " went out";
+        }
+    }
+    EXPECT_EQ(cans, (std::vector<int>{5, 5, 10}));
+    EXPECT_EQ(result.dwBytes, 0u);
+    EXPECT_TRUE(ShowedStatus(FormatText("  The file holds %u of the block's %u bytes...", kSize - 2000, kSize)));
 }
 
 TEST_F(SenderScriptTest, FileThatDoesNotOpenFails) {
