@@ -2,9 +2,14 @@
 // recovery after a ZRPOS or a lost ZACK, and the ways a transfer must fail.
 #include <gtest/gtest.h>
 
+#include "links/JobState.h"
+#include "links/Numbering.h"
 #include "platform/Format.h"
 #include "tests/transfer/ScriptedFixture.h"
+#include "tests/support/TextFiles.h"
 #include "tests/transfer/ScriptedReceiver.h"
+#include "transfer/DbFile.h"
+#include "transfer/SenderPacing.h"
 #include "transfer/ZmodemDefs.h"
 
 namespace {
@@ -180,6 +185,61 @@ TEST_F(SenderScriptTest, GiveUpsAndTheirResults) {
         ASSERT_GT(lines.size(), nStatusBefore);
         EXPECT_EQ(lines.back(), c.szLastStatus);
     }
+}
+
+// The upgrade tool's sender over the LAN (TKX-900: 128-byte sub-packets, every 100th of the data
+// loop ends ZCRCQ) ends every give-up with -4, with its own lines, and leaves nothing running.
+TEST_F(SenderScriptTest, TheUpgradeToolsGiveUpsOverTheLanEndInMinusFour) {
+    struct Case {
+        const char* szName;
+        ReceiverFaults faults;
+        std::vector<std::string> lastStatus;
+        int nCancels;  // cancel sequences sent: the handshake's cancel is two ZCAN and ten CAN bytes
+    };
+    ReceiverFaults silent;
+    silent.bSilent = true;
+    ReceiverFaults abortZsinit;
+    abortZsinit.bAbortZsinit = true;
+    ReceiverFaults abortZcrcq;
+    abortZcrcq.bAbortAtZcrcq = true;
+    ReceiverFaults silentFromZcrcq;
+    silentFromZcrcq.bSilentFromZcrcq = true;
+    const Case cases[] = {
+        {"no ZRINIT", silent, {"  Resending ZRQINIT...", "  ZRINIT Timeout[10]:"}, 0},
+        {"ZABORT in the handshake", abortZsinit, {"  Sending ZSINIT...", "  Send ZCAN...", "  Send ZCAN..."}, 3},
+        {"ZABORT to a ZCRCQ", abortZcrcq, {"  Send Sub Packet #101 (ZCRCQ) : 12800...", "  (CRCQ) ZABORT received..."}, 0},
+        {"retries used up after a ZCRCQ", silentFromZcrcq,
+         {"  > (CRCQ) Timeout Retry at = 12800...", "  Send Sub Packet #111 (ZCRCQ) : 12800...",
+          " (CRCQ) Timeout occurred...11"},
+         0},
+    };
+    SetSenderTraits(kUpgradeSenderTraits);
+    // An older system: no fast path.
+    g_strVersion.Set("QV30P-A1.20");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        m_frontEnd.Clear();
+        CScriptedLink link;
+        CScriptedReceiver receiver(c.faults);
+        receiver.Attach(link);
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, TransferDirection::Send, result, LINK_LAN), -4);
+        const std::vector<std::string> lines = StatusLines();
+        ASSERT_GE(lines.size(), c.lastStatus.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.lastStatus.size()), lines.end()),
+                  c.lastStatus);
+        EXPECT_EQ(TransferTexts(m_frontEnd, TransferField::Protocol).back(), "Sending through LAN");
+        EXPECT_TRUE(ContainsLine(m_frontEnd.MonitorLines(), "START OF ZMODEM SENDING"));
+        EXPECT_TRUE(m_frontEnd.MonitorLines().back().starts_with("WaitCount in readline() is "));
+        int nCancels = 0;
+        for (const PeerFrame& frame : link.Frames()) {
+            nCancels += frame.kind == PeerFrame::Kind::Cancel ? 1 : 0;
+        }
+        EXPECT_EQ(nCancels, c.nCancels);
+        // The worker has ended and closed the image.
+        EXPECT_FALSE(g_hDBFile.IsOpen());
+    }
+    SetSenderTraits(kDbToolSenderTraits);
 }
 
 TEST_F(SenderScriptTest, TheGiveUpsCountAsTheirPartsSay) {
