@@ -66,7 +66,8 @@ TEST_P(SerialShortFileE2eTest, NothingOfTheBlockGoesOut) {
     EXPECT_FALSE(result.bTransferSuccess);
 
     ExpectNothingOfTheBlockWent(c, EndedRecord(), imageBefore, m_pSim->ReadImage(dwBase, c.dwBlockSize), TraceText());
-    EXPECT_TRUE(LinesInOrder({"Negotiating...Success", " : Ready to start", "Sending data...Fail", "Finishing service."}));
+    EXPECT_TRUE(
+        LinesInOrder({"Negotiating...Success", " : Ready to start", "Sending data...Fail", "Finishing service."}));
     EXPECT_FALSE(HasLine("Sending data...Success"));
     ExpectLastLines({"Finishing service.", "WriteData[7]: 02 ff 10 02 12 00 03", "Disconnecting Serial Port.",
                      "Disconnecting Serial Port...Success"});

@@ -156,22 +156,12 @@ TEST_F(SenderScriptTest, GiveUpsAndTheirResults) {
         int nResult;
         const char* szLastStatus;
     };
-    ReceiverFaults silent;
-    silent.bSilent = true;
-    ReceiverFaults abortZsinit;
-    abortZsinit.bAbortZsinit = true;
-    ReceiverFaults abortZcrcq;
-    abortZcrcq.bAbortAtZcrcq = true;
-    ReceiverFaults silentFromZcrcq;
-    silentFromZcrcq.bSilentFromZcrcq = true;
-    ReceiverFaults skip;
-    skip.bSkipFile = true;
     const Case cases[] = {
-        {"no ZRINIT", silent, -4, "  ZRINIT Timeout[10]:"},
-        {"ZABORT in the handshake", abortZsinit, -13, "  Send ZCAN..."},
-        {"ZABORT after ZCRCQ", abortZcrcq, -13, "  ZABORT received..."},
-        {"ZCRCQ never answered", silentFromZcrcq, -13, " Timeout occurred...11"},
-        {"the receiver skips the file", skip, -13, "  End of Send ZMODEM Session..."},
+        {"no ZRINIT", {.bSilent = true}, -4, "  ZRINIT Timeout[10]:"},
+        {"ZABORT in the handshake", {.bAbortZsinit = true}, -13, "  Send ZCAN..."},
+        {"ZABORT after ZCRCQ", {.bAbortAtZcrcq = true}, -13, "  ZABORT received..."},
+        {"ZCRCQ never answered", {.bSilentFromZcrcq = true}, -13, " Timeout occurred...11"},
+        {"the receiver skips the file", {.bSkipFile = true}, -13, "  End of Send ZMODEM Session..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -196,19 +186,13 @@ TEST_F(SenderScriptTest, TheUpgradeToolsGiveUpsOverTheLanEndInMinusFour) {
         std::vector<std::string> lastStatus;
         int nCancels;  // cancel sequences sent: the handshake's cancel is two ZCAN and ten CAN bytes
     };
-    ReceiverFaults silent;
-    silent.bSilent = true;
-    ReceiverFaults abortZsinit;
-    abortZsinit.bAbortZsinit = true;
-    ReceiverFaults abortZcrcq;
-    abortZcrcq.bAbortAtZcrcq = true;
-    ReceiverFaults silentFromZcrcq;
-    silentFromZcrcq.bSilentFromZcrcq = true;
     const Case cases[] = {
-        {"no ZRINIT", silent, {"  Resending ZRQINIT...", "  ZRINIT Timeout[10]:"}, 0},
-        {"ZABORT in the handshake", abortZsinit, {"  Sending ZSINIT...", "  Send ZCAN...", "  Send ZCAN..."}, 3},
-        {"ZABORT to a ZCRCQ", abortZcrcq, {"  Send Sub Packet #101 (ZCRCQ) : 12800...", "  (CRCQ) ZABORT received..."}, 0},
-        {"retries used up after a ZCRCQ", silentFromZcrcq,
+        {"no ZRINIT", {.bSilent = true}, {"  Resending ZRQINIT...", "  ZRINIT Timeout[10]:"}, 0},
+        {"ZABORT in the handshake", {.bAbortZsinit = true},
+         {"  Sending ZSINIT...", "  Send ZCAN...", "  Send ZCAN..."}, 3},
+        {"ZABORT to a ZCRCQ", {.bAbortAtZcrcq = true},
+         {"  Send Sub Packet #101 (ZCRCQ) : 12800...", "  (CRCQ) ZABORT received..."}, 0},
+        {"retries used up after a ZCRCQ", {.bSilentFromZcrcq = true},
          {"  > (CRCQ) Timeout Retry at = 12800...", "  Send Sub Packet #111 (ZCRCQ) : 12800...",
           " (CRCQ) Timeout occurred...11"},
          0},

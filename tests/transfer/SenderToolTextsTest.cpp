@@ -138,43 +138,28 @@ struct DataLoopCase {
 };
 
 TEST_P(SenderToolTextsTest, TheDataLoopSpeaksAsTheToolDoes) {
-    constexpr int kZnakType = 6;
     constexpr int kZackType = 3;
     constexpr int kZabortType = 7;
-    ReceiverFaults rejectG;
-    rejectG.nRejectSubPacket = 7;
-    ReceiverFaults rejectQ;
-    rejectQ.nRejectSubPacket = 25;
-    ReceiverFaults ignoreQ;
-    ignoreQ.nIgnoreZcrcq = 0;
-    ReceiverFaults abortQ;
-    abortQ.bAbortAtZcrcq = true;
-    ReceiverFaults silentQ;
-    silentQ.bSilentFromZcrcq = true;
-    ReceiverFaults ackLater;
-    ackLater.afterZcrcq = {kZackType};
-    ReceiverFaults znakLater;
-    znakLater.afterZcrcq = {kZnakType};
-    ReceiverFaults abortLater;
-    abortLater.afterZcrcq = {kZabortType};
     const DataLoopCase cases[] = {
-        {"ZACK to the ZCRCQ, then one more", ackLater, {0, 0},
+        {"ZACK to the ZCRCQ, then one more", ReceiverFaults{.afterZcrcq = {kZackType}}, {0, 0},
          {{"  ZACK received..."}, {"  (Check RX) ZACK received..."}},
          {{" ZACK Received :"}, {" (CRCQ) ZACK Received - Time : 1", " Time : 1"}}},
-        {"ZRPOS to a ZCRCG", rejectG, {0, 0}, {{"  Retry at = 7168..."}, {"  (Check RX) Retry at = 7168..."}}, {{}, {}}},
-        {"ZRPOS to the ZCRCQ", rejectQ, {0, 0},
+        {"ZRPOS to a ZCRCG", ReceiverFaults{.nRejectSubPacket = 7}, {0, 0},
+         {{"  Retry at = 7168..."}, {"  (Check RX) Retry at = 7168..."}}, {{}, {}}},
+        {"ZRPOS to the ZCRCQ", ReceiverFaults{.nRejectSubPacket = 25}, {0, 0},
          {{"  Retry at = 25600..."}, {"  (CRCQ) ZRPOS Retry at = 25600..."}}, {{}, {}}},
-        {"ZCRCQ unanswered once", ignoreQ, {0, 0},
+        {"ZCRCQ unanswered once", ReceiverFaults{.nIgnoreZcrcq = 0}, {0, 0},
          {{" Timeout occurred...1", "  > Timeout Retry at = 25600..."},
           {" (CRCQ) Timeout occurred...1", "  > (CRCQ) Timeout Retry at = 25600..."}},
          {{}, {"  (CRCQ) Zmodem Retry = 1"}}},
-        {"ZCRCQ never answered", silentQ, {-13, -4},
+        {"ZCRCQ never answered", ReceiverFaults{.bSilentFromZcrcq = true}, {-13, -4},
          {{" Timeout occurred...11"}, {" (CRCQ) Timeout occurred...11"}}, {{"Retry Count = 10/10"}, {}}},
-        {"ZABORT to the ZCRCQ", abortQ, {-13, -4}, {{"  ZABORT received..."}, {"  (CRCQ) ZABORT received..."}},
+        {"ZABORT to the ZCRCQ", ReceiverFaults{.bAbortAtZcrcq = true}, {-13, -4},
+         {{"  ZABORT received..."}, {"  (CRCQ) ZABORT received..."}},
          {{}, {}}},
-        {"ZNAK after the ZCRCQ", znakLater, {0, 0},
+        {"ZNAK after the ZCRCQ", ReceiverFaults{.afterZcrcq = {kZnak}}, {0, 0},
          {{"  Bad ZRPOS : Got Frame #6..."}, {"  (Check RX) Bad ZRPOS : Got Frame #6..."}}, {{}, {}}},
-        {"ZABORT after the ZCRCQ", abortLater, {-13, -4},
+        {"ZABORT after the ZCRCQ", ReceiverFaults{.afterZcrcq = {kZabortType}}, {-13, -4},
          {{"  ZABORT received..."}, {"  (Check RX) ZABORT received..."}}, {{}, {}}},
     };
     const int nTool = GetParam().pTraits == &kUpgradeSenderTraits ? 1 : 0;
@@ -196,7 +181,8 @@ TEST_P(SenderToolTextsTest, TheDataLoopSpeaksAsTheToolDoes) {
         const std::vector<std::string> lines = StatusLines();
         EXPECT_TRUE(ContainsLinesInOrder(lines, c.astrStatus[nTool]));
         for (const std::string& strLine : c.astrStatus[nOther]) {
-            if (std::find(c.astrStatus[nTool].begin(), c.astrStatus[nTool].end(), strLine) == c.astrStatus[nTool].end()) {
+            const std::vector<std::string>& own = c.astrStatus[nTool];
+            if (std::find(own.begin(), own.end(), strLine) == own.end()) {
                 EXPECT_FALSE(ContainsLine(lines, strLine)) << strLine;
             }
         }
