@@ -1,6 +1,8 @@
 #include "links/TcpThread.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -666,7 +668,11 @@ bool DATASocket::EndSendingCleanly(Clock::TimePoint deadline) {
             continue;
         }
         if (result.eStatus == SocketStatus::Closed) {
-            return result.nError == 0;
+            // A reset drops whatever the peer had not acknowledged. Once it had every data byte,
+            // the reset is its way to end; the count still holds the FIN of the shut-down.
+            int nUnacknowledged = 0;
+            const bool bCounted = ::ioctl(m_socket.Descriptor(), SIOCOUTQ, &nUnacknowledged) == 0;
+            return result.nError == 0 || (bCounted && nUnacknowledged <= 1);
         }
         return result.eStatus == SocketStatus::TimedOut;
     }

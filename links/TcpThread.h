@@ -239,8 +239,9 @@ public:
     // The peer has closed the connection: tells the user and marks the connection down.
     void OnClose(int nError);
     // After the last byte of a send: ends the sending direction and listens until deadline for the
-    // peer's close. False when the peer reset the connection instead (it dropped bytes it was
-    // sent); a clean close, or none before the deadline, is true.
+    // peer's close. False when the peer reset the connection before it had acknowledged every data
+    // byte (it dropped bytes it was sent); a clean close, a reset after the last byte was taken,
+    // or none before the deadline, is true.
     bool EndSendingCleanly(Clock::TimePoint deadline);
 
 private:

@@ -52,6 +52,7 @@ enum class NotificationKind {
     TransferText,      // field := strText
     TransferProgress,  // the percent bar: nCurrent of nTotal
     TransferClose,     // the transfer has ended: close the window
+    TransferBusy,      // nCurrent 1: show the wait cursor; 0: the cursor shown before it
     UsbDetached,       // the USB driver's removal notice: the front end sets g_bUsbDetached
 };
 

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "sim/SimStream.h"
+
 namespace {
 
 // How long the system waits for the PC's data connection, and for any byte (or the close) on it.
@@ -118,10 +120,28 @@ bool CSimTcpDataPath::Listen(const std::string& strHost, int nPort, std::string&
     return true;
 }
 
-int CSimTcpDataPath::AcceptDataConnection(const SimTransferPlan& plan, std::string& strOutcome) {
-    if (!WaitFor(m_listenFd, POLLIN, plan, SteadyTime::now() + kAcceptLimit)) {
-        strOutcome = Stopping(plan) ? "the system was stopped" : "no data connection came";
-        return -1;
+int CSimTcpDataPath::AcceptDataConnection(CSimStream& link, const SimTransferPlan& plan, std::string& strOutcome) {
+    // A PC that gave the step up goes on on the control connection (its next request, or its
+    // close) instead of connecting: the step ends there, and the session reads what came.
+    const SteadyTime::time_point tLimit = SteadyTime::now() + kAcceptLimit;
+    for (;;) {
+        if (Stopping(plan) || SteadyTime::now() >= tLimit) {
+            strOutcome = Stopping(plan) ? "the system was stopped" : "no data connection came";
+            return -1;
+        }
+        pollfd pollers[2] = {{m_listenFd, POLLIN, 0}, {link.Fd(), POLLIN, 0}};
+        const int nReady = ::poll(pollers, 2, static_cast<int>(kPollSlice.count()));
+        if (nReady < 0 && errno != EINTR) {
+            strOutcome = std::string("poll: ") + std::strerror(errno);
+            return -1;
+        }
+        if (nReady > 0 && (pollers[0].revents & POLLIN) != 0) {
+            break;
+        }
+        if (nReady > 0 && pollers[1].revents != 0) {
+            strOutcome = "the PC went on on the control connection without a data connection";
+            return -1;
+        }
     }
     const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
@@ -135,7 +155,7 @@ SimTransferOutcome CSimTcpDataPath::ReceiveBlock(CSimStream& link, const SimTran
         return m_zmodem.ReceiveBlock(link, plan);
     }
     SimTransferOutcome outcome;
-    const int fd = AcceptDataConnection(plan, outcome.strOutcome);
+    const int fd = AcceptDataConnection(link, plan, outcome.strOutcome);
     if (fd < 0) {
         return outcome;
     }
@@ -190,7 +210,7 @@ SimTransferOutcome CSimTcpDataPath::SendBlock(CSimStream& link, std::span<const 
         return m_zmodem.SendBlock(link, abBlock, plan);
     }
     SimTransferOutcome outcome;
-    const int fd = AcceptDataConnection(plan, outcome.strOutcome);
+    const int fd = AcceptDataConnection(link, plan, outcome.strOutcome);
     if (fd < 0) {
         return outcome;
     }

@@ -34,7 +34,7 @@ public:
 
 private:
     // The PC's data connection, or -1 when none came in time (or the system stops).
-    int AcceptDataConnection(const SimTransferPlan& plan, std::string& strOutcome);
+    int AcceptDataConnection(CSimStream& link, const SimTransferPlan& plan, std::string& strOutcome);
 
     const SimConfig m_config;
     const bool m_bFastPath;

@@ -72,6 +72,22 @@ const ZmodemSenderTraits kDbToolSenderTraits = {
     false,
     false,
     false,
+    false,
+    {
+        "  Retry at = %ld...",
+        " Timeout occurred...%d",
+        "  > Timeout Retry at = %ld...",
+        nullptr,
+        "  ZABORT received...",
+        " ZACK Received :",
+        "  ZACK received...",
+        nullptr,
+        "  Retry at = %ld...",
+        "  ZABORT received...",
+        "  Bad ZRPOS : Got Frame #%d...",
+        nullptr,
+    },
+    {true, false, true, true, false},
 };
 
 const ZmodemSenderTraits kUpgradeSenderTraits = {
@@ -90,6 +106,22 @@ const ZmodemSenderTraits kUpgradeSenderTraits = {
     true,
     true,
     true,
+    true,
+    {
+        "  (CRCQ) ZRPOS Retry at = %ld...",
+        " (CRCQ) Timeout occurred...%d",
+        "  > (CRCQ) Timeout Retry at = %ld...",
+        "  (CRCQ) Zmodem Retry = %d",
+        "  (CRCQ) ZABORT received...",
+        " (CRCQ) ZACK Received - Time : %d",
+        "  (Check RX) ZACK received...",
+        " Time : %d",
+        "  (Check RX) Retry at = %ld...",
+        "  (Check RX) ZABORT received...",
+        "  (Check RX) Bad ZRPOS : Got Frame #%d...",
+        "SendDataSubPacket(1st packet) is called.",
+    },
+    {false, true, false, false, true},
 };
 
 const ZmodemSenderTraits& GetSenderTraits() {

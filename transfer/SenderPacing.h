@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "links/Model.h"
+#include "transfer/ZmodemSession.h"
 
 struct PacingCell {
     int nPacketDelay;          // D, ms
@@ -33,6 +34,26 @@ enum : int { kPaceFirstModel = 0, kPaceSecondModel = 1, kPaceOtherModel = 2, kPa
 inline constexpr int kBaudPacingRows = 8;  // indexes 0 to 6, then "any other index"
 using BaudPacingRows = std::array<BaudPacingRow, kBaudPacingRows>;
 
+// The data loop's texts, which the two tools word differently. A trace of nullptr is not written;
+// a "%d" in a ZACK trace is the milliseconds from the sub-packet to its answer.
+struct SenderDataTexts {
+    // The wait after a ZCRCQ sub-packet.
+    const char* szZcrcqRetryAt;         // a ZRPOS: "%ld" the position
+    const char* szZcrcqTimeout;         // "%d" the time-outs of this wait
+    const char* szZcrcqTimeoutRetryAt;  // the resend after a time-out: "%ld" the position
+    const char* szZcrcqRetryTrace;      // traced before that resend: "%d" nRetry
+    const char* szZcrcqAbort;
+    const char* szZcrcqAckTrace;
+    // The back-channel check.
+    const char* szCheckAck;
+    const char* szCheckAckTrace;
+    const char* szCheckRetryAt;
+    const char* szCheckAbort;
+    const char* szCheckBadFrame;  // "%d" the frame type
+    // Traced before the first data sub-packet.
+    const char* szFirstPacketTrace;
+};
+
 struct ZmodemSenderTraits {
     PacingCell aCells[kPaceModels][kPaceLinks];
     BaudPacingRows aBaudRows;
@@ -51,6 +72,10 @@ struct ZmodemSenderTraits {
     bool bTraceTxBufferCleared;
     // The worker ends with the status line "WaitCount in readline() is %d" (g_nWaitCount).
     bool bLogWaitCount;
+    // An image that cannot be opened, or is empty, ends the worker before anything is shown.
+    bool bImageCheckFirst;
+    SenderDataTexts texts;
+    SessionOutput output;
 };
 
 // The database tool's sender and the upgrade tool's.

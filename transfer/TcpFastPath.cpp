@@ -10,6 +10,7 @@
 #include "links/StatusLog.h"
 #include "transfer/DbFile.h"
 #include "transfer/FastPathProgress.h"
+#include "transfer/SenderPacing.h"
 #include "transfer/ZmodemSession.h"
 
 namespace {
@@ -118,6 +119,9 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
     // The sender's block: the job's block, or the whole image from its first byte.
     const uint32_t dwStart = session.BlockOffset();
     const uint32_t dwRange = session.BlockSize();
+    if (GetSenderTraits().bWholeFile) {
+        MonitorPrintf("TCP_FASTDataSend : filesize : %u bytes", dwRange);
+    }
     BeginFastDataSend(session, "TCP", dwRange);
 
     std::vector<uint8_t> abPiece(kPieceSize);
@@ -163,7 +167,8 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
     }
 
     // A system that dropped the connection before the end resets it when the last bytes reach it;
-    // one that took everything closes it, or keeps it open, within the pause after the send.
+    // one that took everything closes it (in order, or by a reset), or keeps it open, within the
+    // pause after the send.
     const Clock::TimePoint tPauseEnd = ClockNow() + kPauseAfter;
     if (!data.EndSendingCleanly(tPauseEnd)) {
         LogStop(Stop::DataDown);

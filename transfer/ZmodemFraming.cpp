@@ -671,7 +671,9 @@ int CZmodemSession::SendDataSubPacket(int nEnd) {
     int nRead = 0;
     const uint8_t* pPiece = nToRead > 0 ? ReadPiece(dwFilePosition, nToRead, nRead) : nullptr;
 
-    WriteTraceLine(PieceTraceLine(dwFilePosition, pPiece, nRead));
+    if (m_output.bEveryPiece) {
+        WriteTraceLine(PieceTraceLine(dwFilePosition, pPiece, nRead));
+    }
     ++m_zs.nSubPacket;
 
     if (nRead < 0 || (!m_bEndAtShortRead && nRead < nToRead)) {
@@ -691,6 +693,9 @@ int CZmodemSession::SendDataSubPacket(int nEnd) {
         SendZEOF(m_zs.lTxFileOffset);
         ShowStatusf("  Send Sub Packet #%d (Last)...", m_zs.nSubPacket);
         ShowStatus("  Send ZEOF...");
+        if (m_output.bLastPieceBytes) {
+            WriteTraceLine(LastPieceTrace(pPiece, nRead));
+        }
         ShowSubPacketLength(nRead);
         ShowTried(m_zs.dwBytes);
         ShowTransmitted(m_zs.lTxFileOffset);

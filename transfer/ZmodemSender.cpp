@@ -1,6 +1,7 @@
 #include "transfer/ZmodemSender.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -51,11 +52,20 @@ const char* LinkNameOf(uint16_t wLinkCode) {
     }
 }
 
-// The length of the file at strPath; 0 when it cannot be told.
-uint32_t FileLengthOf(const std::string& strPath) {
+// The length of the file at strPath; nothing when it cannot be told.
+std::optional<uint64_t> FileLengthOf(const std::string& strPath) {
     std::error_code error;
     const uintmax_t nLength = std::filesystem::file_size(strPath, error);
-    return error || nLength > UINT32_MAX ? 0 : static_cast<uint32_t>(nLength);
+    if (error) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(nLength);
+}
+
+// An image's length as the transfer counts it; 0 (nothing to send) when it cannot be told.
+uint32_t ImageLengthOf(const std::string& strPath) {
+    const std::optional<uint64_t> length = FileLengthOf(strPath);
+    return !length || *length > UINT32_MAX ? 0 : static_cast<uint32_t>(*length);
 }
 
 class CZmodemSender {
@@ -67,6 +77,8 @@ public:
 
 private:
     bool Start();
+    // The file reaches the end of the job's block; otherwise shows how much of it the file holds.
+    bool FileHoldsBlock();
     int WaitZrinit();
     int WaitZsinitAck();
     int WaitZfileZrpos();
@@ -137,9 +149,26 @@ private:
         return true;
     }
 
+    // A trace line of the tool's texts; none when the tool has no such text.
+    static void Trace(const char* szFormat, int nValue = 0) {
+        if (szFormat != nullptr) {
+            WriteTraceLinef(szFormat, nValue);
+        }
+    }
+    // The millisecond field of the clock's time.
+    static int MillisecondField() {
+        const auto ms = std::chrono::duration_cast<Milliseconds>(ClockNow().time_since_epoch()).count();
+        return static_cast<int>(ms % 1000);
+    }
+    // The milliseconds from the last sub-packet of the data loop to its answer, from the two
+    // readings' millisecond fields alone (so within one second).
+    int AnswerMilliseconds() const { return (MillisecondField() - m_nSentMillisecond + 1000) % 1000; }
+
     CZmodemSession& m_s;
     ZmodemState& m_zs;
     const ZmodemSenderTraits& m_traits;
+    const SenderDataTexts& m_texts = m_traits.texts;
+    int m_nSentMillisecond = 0;
     SenderPacing m_pacing;
     HeaderBytes m_header{};
     unsigned m_nSubPackets = 0;  // data-loop sub-packets since the loop began or the last adaptation
@@ -154,9 +183,10 @@ bool CZmodemSender::Start() {
     }
     const std::optional<Model> model = ProfileModel();
     // The whole image goes from its first byte, or the job's block.
-    const uint32_t dwBlockSize = m_traits.bWholeFile ? FileLengthOf(m_s.Path()) : m_dwDBSize.load();
+    const uint32_t dwBlockSize = m_traits.bWholeFile ? ImageLengthOf(m_s.Path()) : m_dwDBSize.load();
     m_s.SetBlock(m_traits.bWholeFile ? 0 : g_dwDBFileOffset.load(), dwBlockSize);
     m_s.SetEndAtShortRead(m_traits.bWholeFile);
+    m_s.SetOutput(m_traits.output);
 
     m_zs = ZmodemState();
     m_zs.bWantCrc32 = true;
@@ -182,21 +212,46 @@ bool CZmodemSender::Start() {
     if (!g_hDBFile.IsOpen()) {
         g_hDBFile.Open(m_s.Path(), CDbFile::Mode::Read);
     }
+    // An image that cannot be opened, or holds nothing, is not sent.
+    const bool bNothingToSend = !g_hDBFile.IsOpen() || (m_traits.bWholeFile && dwBlockSize == 0);
+    if (bNothingToSend && m_traits.bImageCheckFirst) {
+        return false;
+    }
     m_s.ShowStatus("  Initialize ZMODEM transmission...");
     m_s.ShowFileName(m_s.Path());
     m_s.ShowFileSize(dwBlockSize);
     m_s.SetProgressRange(dwBlockSize);
-    // An image that cannot be opened, or holds nothing, is not sent.
-    if (!g_hDBFile.IsOpen() || (m_traits.bWholeFile && dwBlockSize == 0)) {
+    if (bNothingToSend) {
         m_s.ShowStatus("  Cannot open the file...");
         return false;
     }
 
-    if (IsFastPathTaken(m_s.LinkCode(), model, g_strVersion.Get())) {
+    const bool bFastPath = IsFastPathTaken(m_s.LinkCode(), model, g_strVersion.Get());
+    if (!m_traits.bWholeFile && !FileHoldsBlock()) {
+        // The system must never take part of a database: nothing of the block goes out. A ZMODEM
+        // receiver has started its side already and is told by the cancel.
+        if (!bFastPath) {
+            m_s.CancelTransfer();
+        }
+        return false;
+    }
+    if (bFastPath) {
         m_s.SetResult(m_s.Link().FastDataSend(m_s) == 0 ? 0 : -3);
         return false;
     }
     return true;
+}
+
+bool CZmodemSender::FileHoldsBlock() {
+    const uint64_t qwBlockEnd = static_cast<uint64_t>(m_s.BlockOffset()) + m_s.BlockSize();
+    const std::optional<uint64_t> length = FileLengthOf(m_s.Path());
+    if (length && *length >= qwBlockEnd) {
+        return true;
+    }
+    const uint64_t qwHeld = length ? std::min(*length, qwBlockEnd) - std::min<uint64_t>(*length, m_s.BlockOffset()) : 0;
+    m_s.ShowStatusf("  The file holds %llu of the block's %u bytes...", static_cast<unsigned long long>(qwHeld),
+                    m_s.BlockSize());
+    return false;
 }
 
 int CZmodemSender::WaitZrinit() {
@@ -304,6 +359,7 @@ int CZmodemSender::StartData(uint32_t dwPosition) {
     m_zs.lTxFileOffset = InBlock(dwPosition);
     m_s.MarkDataStart();
     m_s.SendZDATA(m_zs.lTxFileOffset);
+    Trace(m_texts.szFirstPacketTrace);
     const int nSent = m_s.SendDataSubPacket(ZCRCG);
     if (nSent == CZmodemSession::kReadFailed) {
         return ReadFailed();
@@ -334,6 +390,7 @@ int CZmodemSender::DataLoop() {
         if (nSent == CZmodemSession::kLastPiece) {
             return kFinalWait;
         }
+        m_nSentMillisecond = MillisecondField();
         if (m_pacing.nPacketDelay > 0) {
             m_s.PauseUnlessCancelled(Milliseconds(m_pacing.nPacketDelay));
         }
@@ -355,7 +412,7 @@ int CZmodemSender::WaitAfterZcrcq() {
             case ZRPOS:
                 m_s.ClearRxBuffer();
                 m_zs.lTxFileOffset = InBlock(GetHeaderPos(m_header));
-                m_s.ShowStatusf("  Retry at = %ld...", static_cast<long>(m_zs.lTxFileOffset));
+                m_s.ShowStatusf(m_texts.szZcrcqRetryAt, static_cast<long>(m_zs.lTxFileOffset));
                 if (CountRetry()) {
                     return GiveUp();
                 }
@@ -366,7 +423,7 @@ int CZmodemSender::WaitAfterZcrcq() {
                 return BackChannelCheck();
             case ZACK:
                 m_s.ClearRxBuffer();
-                WriteTraceLine(" ZACK Received :");
+                Trace(m_texts.szZcrcqAckTrace, AnswerMilliseconds());
                 if (nTimeouts == 0) {
                     Adapted(SpeedUp(m_pacing));
                 }
@@ -374,7 +431,7 @@ int CZmodemSender::WaitAfterZcrcq() {
             case ZABORT:
                 m_s.SendZABORT();
                 m_s.ClearRxBuffer();
-                m_s.ShowStatus("  ZABORT received...");
+                m_s.ShowStatus(m_texts.szZcrcqAbort);
                 return GiveUp();
             default:
                 break;
@@ -388,7 +445,7 @@ int CZmodemSender::WaitAfterZcrcq() {
             return Disconnected();
         }
         ++nTimeouts;
-        m_s.ShowStatusf(" Timeout occurred...%d", nTimeouts);
+        m_s.ShowStatusf(m_texts.szZcrcqTimeout, nTimeouts);
         if (nTimeouts > kMaxZcrcqTimeouts) {
             return GiveUp();
         }
@@ -398,10 +455,11 @@ int CZmodemSender::WaitAfterZcrcq() {
         // Send the unanswered sub-packet again.
         const uint32_t dwLength = static_cast<uint32_t>(m_zs.nSubPacketLength);
         m_zs.lTxFileOffset = m_zs.lTxFileOffset > dwLength ? m_zs.lTxFileOffset - dwLength : 0;
-        m_s.ShowStatusf("  > Timeout Retry at = %ld...", static_cast<long>(m_zs.lTxFileOffset));
+        m_s.ShowStatusf(m_texts.szZcrcqTimeoutRetryAt, static_cast<long>(m_zs.lTxFileOffset));
         if (CountRetry()) {
             return GiveUp();
         }
+        Trace(m_texts.szZcrcqRetryTrace, m_zs.nRetry);
         m_s.SendZDATA(m_zs.lTxFileOffset);
         ClockSleep(kResendPause);
         if (m_s.SendDataSubPacket(ZCRCQ) == CZmodemSession::kReadFailed) {
@@ -422,13 +480,14 @@ int CZmodemSender::BackChannelCheck() {
     }
     switch (nType) {
         case ZACK:
-            m_s.ShowStatus("  ZACK received...");
+            m_s.ShowStatus(m_texts.szCheckAck);
+            Trace(m_texts.szCheckAckTrace, AnswerMilliseconds());
             m_s.ClearRxBuffer();
             Adapted(SpeedUp(m_pacing));
             break;
         case ZRPOS:
             m_zs.lTxFileOffset = InBlock(GetHeaderPos(m_header));
-            m_s.ShowStatusf("  Retry at = %ld...", static_cast<long>(m_zs.lTxFileOffset));
+            m_s.ShowStatusf(m_texts.szCheckRetryAt, static_cast<long>(m_zs.lTxFileOffset));
             if (CountRetry()) {
                 return GiveUp();
             }
@@ -437,10 +496,10 @@ int CZmodemSender::BackChannelCheck() {
             Adapted(SlowDown(m_pacing));
             break;
         case ZABORT:
-            m_s.ShowStatus("  ZABORT received...");
+            m_s.ShowStatus(m_texts.szCheckAbort);
             return GiveUp();
         default:
-            m_s.ShowStatusf("  Bad ZRPOS : Got Frame #%d...", nType);
+            m_s.ShowStatusf(m_texts.szCheckBadFrame, nType);
             break;
     }
     return kData;

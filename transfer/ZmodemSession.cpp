@@ -34,6 +34,25 @@ std::string DurationText(uint32_t dwSeconds) {
     return strText;
 }
 
+// Shows the wait cursor, when asked, for the object's lifetime.
+class CBusyWhile {
+public:
+    explicit CBusyWhile(bool bShow) : m_bShown(bShow) { Notify(bShow); }
+    ~CBusyWhile() { Notify(false); }
+    CBusyWhile(const CBusyWhile&) = delete;
+    CBusyWhile& operator=(const CBusyWhile&) = delete;
+
+private:
+    void Notify(bool bBusy) const {
+        if (m_bShown) {
+            FrontEndNotification notification(NotificationKind::TransferBusy);
+            notification.nCurrent = bBusy ? 1 : 0;
+            GetFrontEnd().Notify(std::move(notification));
+        }
+    }
+    const bool m_bShown;
+};
+
 void RaiseWaitCount(int nPoll) {
     int nHighest = g_nWaitCount.load();
     while (nPoll > nHighest && !g_nWaitCount.compare_exchange_weak(nHighest, nPoll)) {
@@ -120,7 +139,7 @@ int CZmodemSession::ClearRxBuffer() {
     m_nRxHead = 0;
     m_nRxTail = 0;
     const int nDropped = m_link.DropInput();
-    if (nDropped >= 0 && nDropped + nBuffered > 0) {
+    if (m_output.bClearedInput && nDropped >= 0 && nDropped + nBuffered > 0) {
         WriteTraceLinef("%d bytes was read and removed in ClearRxBuffer", nDropped + nBuffered);
     }
     return 0;
@@ -132,6 +151,7 @@ int CZmodemSession::ClearTxBuffer() {
 }
 
 int CZmodemSession::CancelTransfer() {
+    const CBusyWhile busy(m_output.bBusyWhileCancelling);
     if (m_nMode == kModeSend) {
         for (int nTime = 0; nTime < 2; ++nTime) {
             ShowStatus("  Send ZCAN...");
@@ -211,7 +231,7 @@ void CZmodemSession::ShowRetries(int nRetries, int nTotal) {
     const std::string strText = FormatText("%d/%d", nRetries, nTotal);
     ShowText(TransferField::Retries, strText);
     g_nRetryCount.store(nTotal);
-    if (nRetries != 0 && nRetries % 10 == 0) {
+    if (m_output.bRetryCount && nRetries != 0 && nRetries % 10 == 0) {
         WriteTraceLinef("Retry Count = %s", strText.c_str());
     }
 }

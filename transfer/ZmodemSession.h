@@ -30,6 +30,16 @@ inline constexpr Milliseconds kBytePollInterval{5};
 // one less than the link's polls for a read that timed out), over all reads of the process.
 extern std::atomic<int> g_nWaitCount;
 
+// Which detail lines the session writes to the trace file, and what it shows the user, where the
+// two tools differ.
+struct SessionOutput {
+    bool bEveryPiece = true;       // "> Curr[...]" with the head of every piece the sender reads
+    bool bLastPieceBytes = false;  // "Last sent %d bytes :" with every byte of the sender's last piece
+    bool bRetryCount = true;       // "Retry Count = %s" at every tenth retry in a row
+    bool bClearedInput = true;     // "%d bytes was read and removed in ClearRxBuffer"
+    bool bBusyWhileCancelling = false;  // the wait cursor while the cancel bytes go out
+};
+
 class CZmodemSession {
 public:
     enum : int { kModeReceive = 0, kModeSend = 2 };
@@ -54,6 +64,7 @@ public:
     // The sender's last piece is the first short read of the file (a whole image), not the piece
     // that reaches the block's size.
     void SetEndAtShortRead(bool bEndAtShortRead) { m_bEndAtShortRead = bEndAtShortRead; }
+    void SetOutput(const SessionOutput& traces) { m_output = traces; }
     // Notes the start of the data phase (base of the CPS and estimated-time figures).
     void MarkDataStart();
     void MarkEnd();
@@ -163,6 +174,7 @@ private:
     uint32_t m_dwBlockOffset = 0;
     uint32_t m_dwBlockSize = 0;
     bool m_bEndAtShortRead = false;
+    SessionOutput m_output;
     std::time_t m_tStart = 0;
     std::time_t m_tEnd = 0;
     Clock::TimePoint m_tDataStart{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Format.h"
 
 std::string StripPath(const std::string& strPath) {
     const size_t nCut = strPath.find_last_of("/\\:");
@@ -30,4 +31,15 @@ std::string PieceTraceLine(uint64_t dwFilePosition, const uint8_t* pBytes, int n
         strLine += kDigits[pBytes[n] & 0x0F];
     }
     return strLine;
+}
+
+std::string LastPieceTrace(const uint8_t* pBytes, int nCount) {
+    std::string strText = FormatText("Last sent %d bytes :", nCount);
+    for (int n = 0; n < nCount; ++n) {
+        if (n % 16 == 0) {
+            strText += '\n';
+        }
+        strText += FormatText(" %02x", pBytes[n]);
+    }
+    return strText;
 }

@@ -46,6 +46,15 @@ void ExpectFlashed(const SimSessionRecord& record, const Bytes& image) {
     EXPECT_TRUE(record.bFlashUpAcked);
 }
 
+// The upgrade tool's ZMODEM sender traces the start of its data and its last piece whole, but not
+// the head of every piece, and keeps no count of what ClearRxBuffer dropped.
+void ExpectUpgradeSenderTrace(const std::string& strTrace) {
+    EXPECT_NE(strTrace.find("]SendDataSubPacket(1st packet) is called.\n"), std::string::npos);
+    EXPECT_NE(strTrace.find("]Last sent "), std::string::npos);
+    EXPECT_EQ(strTrace.find("> Curr["), std::string::npos);
+    EXPECT_EQ(strTrace.find("was read and removed in ClearRxBuffer"), std::string::npos);
+}
+
 TEST_F(UpgradeE2eTest, AnImageGoesByZmodemOverTheSerialLineAndIsFlashed) {
     StartSystem(SerialConfig(kSimTkx70));
     const Bytes image = WriteImage(kImageSize);
@@ -56,6 +65,7 @@ TEST_F(UpgradeE2eTest, AnImageGoesByZmodemOverTheSerialLineAndIsFlashed) {
                               "Accessing system...Success", "Negotiating...Success", "START OF ZMODEM SENDING",
                               "Sending data...Success", " : Verification success", "Requesting flash...Success"}));
     ExpectLastLines({"Disconnecting.", "Disconnecting...Success"});
+    ExpectUpgradeSenderTrace(TraceText());
 }
 
 // TKX-900 with a small-database version text has no fast path: ZMODEM on the control connection.
@@ -68,6 +78,7 @@ TEST_F(UpgradeE2eTest, AnImageGoesByZmodemOverTheLanAndIsFlashed) {
     EXPECT_TRUE(LinesInOrder({"SocketThread_SendData is executed.", "START OF ZMODEM SENDING", "Sending data...Success",
                               " : Verify...success", " : Flash up...success"}));
     ExpectLastLines(kLanEnd);
+    ExpectUpgradeSenderTrace(TraceText());
 }
 
 TEST_F(UpgradeE2eTest, AnImageGoesByTheFastPathOverTheLanAndIsFlashed) {
@@ -76,7 +87,9 @@ TEST_F(UpgradeE2eTest, AnImageGoesByTheFastPathOverTheLanAndIsFlashed) {
     const JobResult result = RunUpgrade(CONN_TCP, kUpgradeTkx70);
     EXPECT_TRUE(result.bTransferSuccess);
     ExpectFlashed(EndedRecord(), image);
-    EXPECT_TRUE(LinesInOrder({"Sending data.", "Sending data...Success", "Requesting flash...Success"}));
+    EXPECT_TRUE(LinesInOrder({"Sending data.", "TCP_FASTDataSend : filesize : 98304 bytes",
+                              "TCP_FASTDataSend : total send : 98304 bytes", "Sending data...Success",
+                              "Requesting flash...Success"}));
     EXPECT_EQ(Count("START OF ZMODEM SENDING"), 1);
     ExpectLastLines(kLanEnd);
 }

@@ -42,6 +42,15 @@ PeerBytes CScriptedReceiver::DataSubPacket(const PeerFrame& frame) {
     if (frame.nEnd == 'j' || frame.nEnd == 'k') {
         return peer::HexHeader(kZack, static_cast<uint32_t>(m_received.size()));
     }
+    if (m_nZcrcqs > 0 && !m_bAfterZcrcqSent) {
+        m_bAfterZcrcqSent = true;
+        PeerBytes unasked;
+        for (const int nType : m_faults.afterZcrcq) {
+            const PeerBytes header = peer::HexHeader(nType, static_cast<uint32_t>(m_received.size()));
+            unasked.insert(unasked.end(), header.begin(), header.end());
+        }
+        return unasked;
+    }
     return {};
 }
 

@@ -25,6 +25,8 @@ struct ReceiverFaults {
     // The first ZSINITs (ZFILEs) get these answers instead: a header type, or -1 for none.
     std::vector<int> zsinitMisses{};
     std::vector<int> zfileMisses{};
+    // Headers (by type) it sends unasked after the sub-packet that follows its first ZCRCQ.
+    std::vector<int> afterZcrcq{};
 };
 
 class CScriptedReceiver {
@@ -56,6 +58,7 @@ private:
     bool m_bSilent = false;
     bool m_bGotZfin = false;
     int m_nZcrcqs = 0;
+    bool m_bAfterZcrcqSent = false;
     size_t m_nZsinitMisses = 0;
     size_t m_nZfileMisses = 0;
     int m_nSubPackets = 0;

@@ -2,8 +2,14 @@
 // recovery after a ZRPOS or a lost ZACK, and the ways a transfer must fail.
 #include <gtest/gtest.h>
 
+#include "links/JobState.h"
+#include "links/Numbering.h"
+#include "platform/Format.h"
 #include "tests/transfer/ScriptedFixture.h"
+#include "tests/support/TextFiles.h"
 #include "tests/transfer/ScriptedReceiver.h"
+#include "transfer/DbFile.h"
+#include "transfer/SenderPacing.h"
 #include "transfer/ZmodemDefs.h"
 
 namespace {
@@ -150,22 +156,12 @@ TEST_F(SenderScriptTest, GiveUpsAndTheirResults) {
         int nResult;
         const char* szLastStatus;
     };
-    ReceiverFaults silent;
-    silent.bSilent = true;
-    ReceiverFaults abortZsinit;
-    abortZsinit.bAbortZsinit = true;
-    ReceiverFaults abortZcrcq;
-    abortZcrcq.bAbortAtZcrcq = true;
-    ReceiverFaults silentFromZcrcq;
-    silentFromZcrcq.bSilentFromZcrcq = true;
-    ReceiverFaults skip;
-    skip.bSkipFile = true;
     const Case cases[] = {
-        {"no ZRINIT", silent, -4, "  ZRINIT Timeout[10]:"},
-        {"ZABORT in the handshake", abortZsinit, -13, "  Send ZCAN..."},
-        {"ZABORT after ZCRCQ", abortZcrcq, -13, "  ZABORT received..."},
-        {"ZCRCQ never answered", silentFromZcrcq, -13, " Timeout occurred...11"},
-        {"the receiver skips the file", skip, -13, "  End of Send ZMODEM Session..."},
+        {"no ZRINIT", {.bSilent = true}, -4, "  ZRINIT Timeout[10]:"},
+        {"ZABORT in the handshake", {.bAbortZsinit = true}, -13, "  Send ZCAN..."},
+        {"ZABORT after ZCRCQ", {.bAbortAtZcrcq = true}, -13, "  ZABORT received..."},
+        {"ZCRCQ never answered", {.bSilentFromZcrcq = true}, -13, " Timeout occurred...11"},
+        {"the receiver skips the file", {.bSkipFile = true}, -13, "  End of Send ZMODEM Session..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -179,6 +175,55 @@ TEST_F(SenderScriptTest, GiveUpsAndTheirResults) {
         ASSERT_GT(lines.size(), nStatusBefore);
         EXPECT_EQ(lines.back(), c.szLastStatus);
     }
+}
+
+// The upgrade tool's sender over the LAN (TKX-900: 128-byte sub-packets, every 100th of the data
+// loop ends ZCRCQ) ends every give-up with -4, with its own lines, and leaves nothing running.
+TEST_F(SenderScriptTest, TheUpgradeToolsGiveUpsOverTheLanEndInMinusFour) {
+    struct Case {
+        const char* szName;
+        ReceiverFaults faults;
+        std::vector<std::string> lastStatus;
+        int nCancels;  // cancel sequences sent: the handshake's cancel is two ZCAN and ten CAN bytes
+    };
+    const Case cases[] = {
+        {"no ZRINIT", {.bSilent = true}, {"  Resending ZRQINIT...", "  ZRINIT Timeout[10]:"}, 0},
+        {"ZABORT in the handshake", {.bAbortZsinit = true},
+         {"  Sending ZSINIT...", "  Send ZCAN...", "  Send ZCAN..."}, 3},
+        {"ZABORT to a ZCRCQ", {.bAbortAtZcrcq = true},
+         {"  Send Sub Packet #101 (ZCRCQ) : 12800...", "  (CRCQ) ZABORT received..."}, 0},
+        {"retries used up after a ZCRCQ", {.bSilentFromZcrcq = true},
+         {"  > (CRCQ) Timeout Retry at = 12800...", "  Send Sub Packet #111 (ZCRCQ) : 12800...",
+          " (CRCQ) Timeout occurred...11"},
+         0},
+    };
+    SetSenderTraits(kUpgradeSenderTraits);
+    // An older system: no fast path.
+    g_strVersion.Set("QV30P-A1.20");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        m_frontEnd.Clear();
+        CScriptedLink link;
+        CScriptedReceiver receiver(c.faults);
+        receiver.Attach(link);
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, TransferDirection::Send, result, LINK_LAN), -4);
+        const std::vector<std::string> lines = StatusLines();
+        ASSERT_GE(lines.size(), c.lastStatus.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.lastStatus.size()), lines.end()),
+                  c.lastStatus);
+        EXPECT_EQ(TransferTexts(m_frontEnd, TransferField::Protocol).back(), "Sending through LAN");
+        EXPECT_TRUE(ContainsLine(m_frontEnd.MonitorLines(), "START OF ZMODEM SENDING"));
+        EXPECT_TRUE(m_frontEnd.MonitorLines().back().starts_with("WaitCount in readline() is "));
+        int nCancels = 0;
+        for (const PeerFrame& frame : link.Frames()) {
+            nCancels += frame.kind == PeerFrame::Kind::Cancel ? 1 : 0;
+        }
+        EXPECT_EQ(nCancels, c.nCancels);
+        // The worker has ended and closed the image.
+        EXPECT_FALSE(g_hDBFile.IsOpen());
+    }
+    SetSenderTraits(kDbToolSenderTraits);
 }
 
 TEST_F(SenderScriptTest, TheGiveUpsCountAsTheirPartsSay) {
@@ -219,14 +264,23 @@ TEST_F(SenderScriptTest, AbortInTheHandshakeSendsTheCancelBytes) {
     EXPECT_EQ(CountStatus("  Send ZCAN..."), 2);
 }
 
-TEST_F(SenderScriptTest, FileEndingInsideTheBlockFails) {
-    // The block reaches past the file's end: the sender stops instead of announcing a short block
-    // as complete.
+TEST_F(SenderScriptTest, FileEndingInsideTheBlockFailsBeforeAnyByteOfIt) {
+    // The block reaches past the file's end: nothing of it goes out, not even the handshake; the
+    // receiver, which has started its side, gets the cancel alone.
     MakeDatabaseFile(kOffset, kSize, kOffset + kSize - 2000);
     ZmodemResult result;
-    EXPECT_EQ(Send({}, result), -13);
-    EXPECT_TRUE(m_link.Headers(ZEOF).empty());
-    EXPECT_TRUE(ShowedStatus("  File read error..."));
+    EXPECT_EQ(Send({}, result), -4);
+    std::vector<int> cans;
+    for (const PeerFrame& frame : m_link.Frames()) {
+        if (frame.kind == PeerFrame::Kind::Cancel) {
+            cans.push_back(frame.nCanCount);
+        } else {
+            ADD_FAILURE() << "a frame of kind " << static_cast<int>(frame.kind) << " went out";
+        }
+    }
+    EXPECT_EQ(cans, (std::vector<int>{5, 5, 10}));
+    EXPECT_EQ(result.dwBytes, 0u);
+    EXPECT_TRUE(ShowedStatus(FormatText("  The file holds %u of the block's %u bytes...", kSize - 2000, kSize)));
 }
 
 TEST_F(SenderScriptTest, FileThatDoesNotOpenFails) {

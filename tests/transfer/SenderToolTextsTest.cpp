@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "links/JobState.h"
 #include "links/StatusLog.h"
 #include "tests/support/TextFiles.h"
 #include "tests/transfer/ScriptedFixture.h"
@@ -122,6 +124,138 @@ TEST_P(SenderToolTextsTest, AWrongAnswerOnALostLinkEndsAsTheToolDoes) {
     const bool bStoppedAtOnce = GetParam().nLostLinkResult == -3;
     EXPECT_EQ(ShowedStatus("  Disconnected"), bStoppedAtOnce);
     EXPECT_EQ(CountStatus("  Bad ZACK -- Frame Type 6 : 00 00 00 00..."), bStoppedAtOnce ? 0 : 11);
+}
+
+// The data loop's answers to ZCRCQ and the back-channel check, as each tool words them.
+// TKX-900 over serial at 57600 baud: 1024-byte sub-packets, the 26th (bytes 25600 to 26624) ends
+// ZCRCQ; the upgrade tool pauses 1 ms after each, the database tool not at all.
+struct DataLoopCase {
+    const char* szName;
+    ReceiverFaults faults;
+    int anResult[2];  // database tool, upgrade tool
+    std::vector<std::string> astrStatus[2];
+    std::vector<std::string> astrTrace[2];
+};
+
+TEST_P(SenderToolTextsTest, TheDataLoopSpeaksAsTheToolDoes) {
+    constexpr int kZackType = 3;
+    constexpr int kZabortType = 7;
+    const DataLoopCase cases[] = {
+        {"ZACK to the ZCRCQ, then one more", ReceiverFaults{.afterZcrcq = {kZackType}}, {0, 0},
+         {{"  ZACK received..."}, {"  (Check RX) ZACK received..."}},
+         {{" ZACK Received :"}, {" (CRCQ) ZACK Received - Time : 1", " Time : 1"}}},
+        {"ZRPOS to a ZCRCG", ReceiverFaults{.nRejectSubPacket = 7}, {0, 0},
+         {{"  Retry at = 7168..."}, {"  (Check RX) Retry at = 7168..."}}, {{}, {}}},
+        {"ZRPOS to the ZCRCQ", ReceiverFaults{.nRejectSubPacket = 25}, {0, 0},
+         {{"  Retry at = 25600..."}, {"  (CRCQ) ZRPOS Retry at = 25600..."}}, {{}, {}}},
+        {"ZCRCQ unanswered once", ReceiverFaults{.nIgnoreZcrcq = 0}, {0, 0},
+         {{" Timeout occurred...1", "  > Timeout Retry at = 25600..."},
+          {" (CRCQ) Timeout occurred...1", "  > (CRCQ) Timeout Retry at = 25600..."}},
+         {{}, {"  (CRCQ) Zmodem Retry = 1"}}},
+        {"ZCRCQ never answered", ReceiverFaults{.bSilentFromZcrcq = true}, {-13, -4},
+         {{" Timeout occurred...11"}, {" (CRCQ) Timeout occurred...11"}}, {{"Retry Count = 10/10"}, {}}},
+        {"ZABORT to the ZCRCQ", ReceiverFaults{.bAbortAtZcrcq = true}, {-13, -4},
+         {{"  ZABORT received..."}, {"  (CRCQ) ZABORT received..."}},
+         {{}, {}}},
+        {"ZNAK after the ZCRCQ", ReceiverFaults{.afterZcrcq = {kZnak}}, {0, 0},
+         {{"  Bad ZRPOS : Got Frame #6..."}, {"  (Check RX) Bad ZRPOS : Got Frame #6..."}}, {{}, {}}},
+        {"ZABORT after the ZCRCQ", ReceiverFaults{.afterZcrcq = {kZabortType}}, {-13, -4},
+         {{"  ZABORT received..."}, {"  (Check RX) ZABORT received..."}}, {{}, {}}},
+    };
+    const int nTool = GetParam().pTraits == &kUpgradeSenderTraits ? 1 : 0;
+    const int nOther = 1 - nTool;
+    constexpr uint32_t kSize = 30 * 1024 + 100;
+    for (const DataLoopCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        m_frontEnd.Clear();
+        FlushTraceLines();
+        std::error_code error;
+        std::filesystem::resize_file(TraceFilePath(), 0, error);
+        MakeDatabaseFile(0, kSize, kSize);
+        CScriptedLink link;
+        CScriptedReceiver receiver(c.faults);
+        receiver.Attach(link);
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, TransferDirection::Send, result), c.anResult[nTool]);
+        FlushTraceLines();
+        const std::vector<std::string> lines = StatusLines();
+        EXPECT_TRUE(ContainsLinesInOrder(lines, c.astrStatus[nTool]));
+        for (const std::string& strLine : c.astrStatus[nOther]) {
+            const std::vector<std::string>& own = c.astrStatus[nTool];
+            if (std::find(own.begin(), own.end(), strLine) == own.end()) {
+                EXPECT_FALSE(ContainsLine(lines, strLine)) << strLine;
+            }
+        }
+        for (const std::string& strLine : c.astrTrace[nTool]) {
+            EXPECT_EQ(CountTraceLines(strLine), 1) << strLine;
+        }
+        for (const std::string& strLine : c.astrTrace[nOther]) {
+            EXPECT_EQ(CountTraceLines(strLine), 0) << strLine;
+        }
+        // The detail lines of the data: the database tool traces the head of every piece it reads
+        // and what ClearRxBuffer dropped; the upgrade tool only the start and its last piece whole.
+        const std::string strTrace = ReadText(TraceFilePath());
+        EXPECT_EQ(strTrace.find("> Curr[") != std::string::npos, nTool == 0);
+        EXPECT_EQ(strTrace.find("was read and removed in ClearRxBuffer") != std::string::npos, nTool == 0);
+        EXPECT_EQ(CountTraceLines("SendDataSubPacket(1st packet) is called."), nTool);
+        if (c.anResult[nTool] == 0) {
+            std::string strLastPiece = "]Last sent 100 bytes :";
+            for (size_t n = 0; n < 100; ++n) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const uint8_t byte = m_original[kSize - 100 + n];
+                strLastPiece += std::string(n % 16 == 0 ? "\n " : " ") + kHex[byte >> 4] + kHex[byte & 0x0F];
+            }
+            EXPECT_EQ(strTrace.find(strLastPiece + "\n") != std::string::npos, nTool == 1);
+        }
+    }
+}
+
+TEST_P(SenderToolTextsTest, AnImageThatCannotBeSentEndsAsTheToolDoes) {
+    // The upgrade tool ends at once, before it shows anything; the database tool first shows its
+    // start and then why.
+    const bool bUpgrade = GetParam().pTraits == &kUpgradeSenderTraits;
+    const struct {
+        const char* szName;
+        bool bExists;
+    } cases[] = {{"missing", false}, {"empty", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        m_frontEnd.Clear();
+        std::filesystem::remove(m_dbFile);
+        if (c.bExists) {
+            WriteWholeFile(m_dbFile, {});
+            m_dwDBSize.store(bUpgrade ? 0 : 1);
+        }
+        CScriptedLink link;
+        ZmodemResult result;
+        EXPECT_EQ(Run(link, TransferDirection::Send, result), -4);
+        // The database tool tells a receiver that has started of an empty block by its cancel.
+        EXPECT_EQ(link.Written().empty(), bUpgrade || !c.bExists);
+        const std::vector<std::string> lines = StatusLines();
+        EXPECT_EQ(ContainsLine(lines, "  Initialize ZMODEM transmission..."), !bUpgrade);
+        EXPECT_EQ(ContainsLine(lines, "  Cannot open the file..."), !bUpgrade && !c.bExists);
+    }
+}
+
+TEST_P(SenderToolTextsTest, TheUpgradeToolsCancelShowsTheWaitCursor) {
+    ReceiverFaults faults;
+    faults.bAbortZsinit = true;
+    EXPECT_EQ(Send(faults), GetParam().pTraits == &kUpgradeSenderTraits ? -4 : -13);
+    std::vector<uint64_t> busy;
+    bool bCancelInside = false;
+    for (const FrontEndNotification& notification : m_frontEnd.Notifications()) {
+        if (notification.kind == NotificationKind::TransferBusy) {
+            busy.push_back(notification.nCurrent);
+        } else if (notification.kind == NotificationKind::TransferText && notification.strText == "  Send ZCAN...") {
+            bCancelInside = busy.size() == 1;
+        }
+    }
+    if (GetParam().pTraits == &kUpgradeSenderTraits) {
+        EXPECT_EQ(busy, (std::vector<uint64_t>{1, 0}));
+        EXPECT_TRUE(bCancelInside) << "the cancel's lines come while the cursor waits";
+    } else {
+        EXPECT_TRUE(busy.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTools, SenderToolTextsTest,

@@ -13,8 +13,10 @@
 
 #include "links/JobState.h"
 #include "links/Numbering.h"
+#include "platform/Format.h"
 #include "transfer/DbFile.h"
 #include "transfer/LanTransferLink.h"
+#include "transfer/SenderPacing.h"
 #include "transfer/TcpFastPath.h"
 #include "transfer/ZmodemSession.h"
 #include "tests/support/FastClock.h"
@@ -63,14 +65,19 @@ protected:
     }
 
     int RunSend(const std::string& strFile, uint32_t dwOffset, const std::function<void(CTcpTestPeer&)>& system) {
+        return RunSendBlock(strFile, dwOffset, kBlockSize, system);
+    }
+
+    int RunSendBlock(const std::string& strFile, uint32_t dwOffset, uint32_t dwBlockSize,
+                     const std::function<void(CTcpTestPeer&)>& system) {
         g_dwDBFileOffset.store(dwOffset);
-        m_dwDBSize.store(kBlockSize);
+        m_dwDBSize.store(dwBlockSize);
         g_hDBFile.Open(strFile, CDbFile::Mode::Read);
         CLanTransferLink link(m_thread);
         CZmodemSession session(link, LINK_LAN, CZmodemSession::kModeSend, strFile);
         session.State().szZFileName = strFile;
         // The block as the sender's start sets it.
-        session.SetBlock(dwOffset, kBlockSize);
+        session.SetBlock(dwOffset, dwBlockSize);
         m_pSession = &session;
         std::future<int> result = std::async(std::launch::async, [&] { return TCP_FASTDataSend(session, m_thread); });
         system(m_data);
@@ -202,6 +209,83 @@ TEST_F(TcpFastPathTest, ASystemThatGoesAwayFailsTheUpload) {
     });
     EXPECT_EQ(nResult, -1);
     EXPECT_TRUE(HasMonitorLine(m_strHost + " : send() error : -1!"));
+}
+
+// How a system may end the data connection once the PC has sent its last byte. A reset fails the
+// upload only while data it was sent was still unacknowledged, which a small receive window keeps
+// so.
+struct UploadEndCase {
+    const char* szName;
+    size_t nFileBytes;      // from the block's start to the end of the file
+    int nReceiveBuffer;     // the system's socket receive buffer (0: the default)
+    bool bTakesEverything;  // the system reads every byte before it ends
+    bool bReset;
+    int nResult;
+};
+
+void PrintTo(const UploadEndCase& c, std::ostream* os) { *os << c.szName; }
+
+class TcpFastSendEndTest : public TcpFastPathTest, public ::testing::WithParamInterface<UploadEndCase> {};
+
+TEST_P(TcpFastSendEndTest, OnlyAResetBeforeEveryByteWasTakenFailsTheUpload) {
+    const UploadEndCase& c = GetParam();
+    // The system listens on the data port with the receive buffer of the case.
+    m_data.CloseListener();
+    CTcpTestPeer system(m_strHost, FAST_DATA_TCP_PORT, 4, c.nReceiveBuffer);
+    const std::string strFile = FilePath("upload.usr");
+    WriteFile(strFile, RandomBytes(kBlockOffset + c.nFileBytes, 13));
+    ASSERT_TRUE(system.IsListening());
+    Bytes abReceived;
+    const int nResult = RunSend(strFile, kBlockOffset, [&](CTcpTestPeer&) {
+        ASSERT_TRUE(system.Accept());
+        if (c.bTakesEverything) {
+            abReceived = system.Receive(c.nFileBytes, std::chrono::seconds(20));
+        }
+        // Every acknowledgement of what it took has gone out before it ends.
+        std::this_thread::sleep_for(milliseconds(200));
+        system.CloseConnection(c.bReset);
+    });
+    EXPECT_EQ(nResult, c.nResult);
+    if (c.bTakesEverything) {
+        EXPECT_EQ(abReceived.size(), c.nFileBytes);
+    }
+    EXPECT_EQ(HasMonitorLine(FormatText("TCP_FASTDataSend : total send : %zu bytes", c.nFileBytes)), c.nResult == 0);
+    EXPECT_TRUE(HasMonitorLine("DATASocket ShutDown..."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemEnds, TcpFastSendEndTest,
+    ::testing::Values(UploadEndCase{"OrderlyCloseAfterTakingEverything", 200000, 0, true, false, 0},
+                      UploadEndCase{"ResetAfterTakingEverything", 200000, 0, true, true, 0},
+                      UploadEndCase{"ResetWithTheWindowFull", 12000, 4096, false, true, -1}),
+    [](const ::testing::TestParamInfo<UploadEndCase>& info) { return info.param.szName; });
+
+TEST_F(TcpFastPathTest, TheUpgradeToolsUploadFirstLogsTheImagesSize) {
+    CFastClock clock;
+    const std::string strFile = FilePath("image.bin");
+    const Bytes abImage = RandomBytes(70000, 17);
+    WriteFile(strFile, abImage);
+    const struct {
+        const ZmodemSenderTraits* pTraits;
+        bool bSizeLine;
+    } tools[] = {{&kDbToolSenderTraits, false}, {&kUpgradeSenderTraits, true}};
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.bSizeLine ? "upgrade tool" : "database tool");
+        m_frontEnd.Clear();
+        SetSenderTraits(*tool.pTraits);
+        const int nResult = RunSendBlock(strFile, 0, static_cast<uint32_t>(abImage.size()), [&](CTcpTestPeer& data) {
+            ASSERT_TRUE(data.Accept());
+            data.Receive(abImage.size(), std::chrono::seconds(20));
+        });
+        SetSenderTraits(kDbToolSenderTraits);
+        EXPECT_EQ(nResult, 0);
+        const std::vector<std::string> lines = m_frontEnd.MonitorLines();
+        const auto sizeLine = std::find(lines.begin(), lines.end(), "TCP_FASTDataSend : filesize : 70000 bytes");
+        EXPECT_EQ(sizeLine != lines.end(), tool.bSizeLine);
+        if (tool.bSizeLine) {
+            EXPECT_LT(sizeLine, std::find(lines.begin(), lines.end(), "TCP_FASTDataSend : total send : 70000 bytes"));
+        }
+    }
 }
 
 TEST_F(TcpFastPathTest, AFileThatCannotBeReadFailsTheUploadInsteadOfLooping) {

@@ -1,6 +1,7 @@
 #include "transfer/ui/WxFrontEnd.h"
 
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include "links/JobState.h"
 #include "transfer/ui/FileTransferDlg.h"
@@ -171,6 +172,13 @@ void CWxFrontEnd::HandleNotification(FrontEndNotification& notification) {
             break;
         case NotificationKind::TransferClose:
             CloseTransferWindow();
+            break;
+        case NotificationKind::TransferBusy:
+            if (notification.nCurrent != 0) {
+                wxBeginBusyCursor();
+            } else if (wxIsBusy()) {
+                wxEndBusyCursor();
+            }
             break;
         case NotificationKind::UsbDetached:
             // The device has gone: the USB session and its transfer stop at their next check.
