@@ -5,6 +5,7 @@
 #include "isdn/CapiTrace.h"
 #include "isdn/IsdnSettings.h"
 #include "isdn/ProtocolOutput.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -52,6 +53,11 @@ unsigned CapiGetMessage(uint16_t wApplId, const uint8_t*& pWire) {
     const unsigned nResult = GetCapiDriver().GetMessage(wApplId, pWire);
     if (nResult == CAPI_NOERROR && pWire == nullptr) {
         return CAPI_RECEIVE_QUEUE_EMPTY;
+    }
+    if (nResult != CAPI_NOERROR && nResult != CAPI_RECEIVE_QUEUE_EMPTY) {
+        // A CAPI that fails at once (a remote server that is gone) would have the waits poll it
+        // at full speed: the failed poll takes the time an empty one would.
+        ClockSleep(CCapiDriver::kPollWait);
     }
     if (g_bCapiTrace) {
         if (nResult == CAPI_NOERROR) {

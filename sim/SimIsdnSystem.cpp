@@ -116,6 +116,7 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerNego(const SimBytes& block) {
             }
             m_dwBlockAddress = Number32(block, 4);
             m_dwBlockSize = Number32(block, 8);
+            m_lastAcked.reset();
             SimBytes res = BuildSimFrame(SIM_CLASS_NEGO, SIM_DATABASE_RES, std::span<const uint8_t>(block).subspan(4, 8));
             if (faults.bOversizeDatabaseRes) {
                 res.insert(res.end() - 1, 0x00);
@@ -203,6 +204,12 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerAck(const SimBytes& block) {
     if (faults.bSilentDownload) {
         return {};
     }
+    if (bAck && faults.bAnswerOnlyNewAcks) {
+        if (m_lastAcked && dwNumber <= *m_lastAcked) {
+            return {};
+        }
+        m_lastAcked = dwNumber;
+    }
     uint32_t dwNext = bAck ? dwNumber + 1 : dwNumber;
     if (bAck && faults.duplicatePacket == dwNumber) {
         faults.duplicatePacket.reset();
@@ -226,6 +233,10 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerAck(const SimBytes& block) {
     if (faults.badSumPacket == dwNext) {
         faults.badSumPacket.reset();
         packet[1034] ^= 0x5A;
+    }
+    if (faults.doubledPacket == dwNext) {
+        faults.doubledPacket.reset();
+        return {packet, packet};
     }
     return {packet};
 }

@@ -27,6 +27,8 @@ struct SimIsdnFaults {
     std::optional<uint32_t> badSumPacket;        // download: this packet goes once with a wrong sum
     std::optional<uint32_t> duplicatePacket;     // download: after its ACK this packet comes again once
     std::optional<uint32_t> outOfOrderPacket;    // download: asked for it, the next one comes once
+    std::optional<uint32_t> doubledPacket;       // download: this packet comes twice in a row once
+    bool bAnswerOnlyNewAcks = false;             // download: a DATA_ACK of a packet already answered is ignored
     std::optional<uint32_t> clearCallAtPacket;   // the line goes when this packet is sent or received
     bool bNackEveryPacket = false;               // upload: every data packet is refused
     bool bSilentDownload = false;                // download: no data packet is ever sent
@@ -89,6 +91,7 @@ private:
     uint8_t m_byService = 0;
     uint32_t m_dwBlockAddress = 0;
     uint32_t m_dwBlockSize = 0;
+    std::optional<uint32_t> m_lastAcked;  // download: the highest packet number acknowledged
     bool m_bImageVerified = false;
 };
 

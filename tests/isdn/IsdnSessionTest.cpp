@@ -22,6 +22,9 @@ namespace {
 
 class IsdnSessionTest : public IsdnSessionFixture {
 public:
+    using IsdnFixture::m_controller;
+    using IsdnSessionFixture::ProtocolText;
+
     // Whether any of the four password bytes, in that order, stands in the text.
     static bool HoldsPassword(const std::string& strText) {
         return strText.find(std::string(std::begin(kPassword), std::end(kPassword))) != std::string::npos;
@@ -34,6 +37,15 @@ public:
             n += m_driver.Puts()[i][4] == CAPI_DATA_B3 && m_driver.Puts()[i][5] == CAPI_REQ ? 1 : 0;
         }
         return n;
+    }
+    // An upload file of the system's model that ends inside the first block.
+    void WriteShortUploadFile() { WriteUploadFile(SimPseudoRandomBytes(0x1000, 5)); }
+    static size_t Count(const std::string& strText, const std::string& strPart) {
+        size_t nCount = 0;
+        for (size_t n = strText.find(strPart); n != std::string::npos; n = strText.find(strPart, n + 1)) {
+            ++nCount;
+        }
+        return nCount;
     }
     size_t m_nPutsBefore = 0;
     Clock::TimePoint m_tCaseStart;
@@ -127,6 +139,18 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
              const auto& acks = t.m_system.Record().acksReceived;
              EXPECT_EQ(std::count(acks.begin(), acks.end(), 3u), 4);
          }},
+        // The doubled packet's second copy waits in the queue behind the first: it must be taken at
+        // once, not after a wait for a packet that this system sends only once.
+        {"download: a packet comes twice, the system answers each acknowledgement once", 1,
+         [](auto& t) {
+             t.m_system.faults.doubledPacket = 5;
+             t.m_system.faults.bAnswerOnlyNewAcks = true;
+         },
+         0, "Warn : last data was received again\n",
+         [](auto& t) {
+             EXPECT_EQ(Count(t.ProtocolText(), "Warn : last data was received again\n"), 1u);
+             EXPECT_EQ(g_nTotalRetries, 0);
+         }},
         {"download: line cleared", 1, [](auto& t) { t.m_system.faults.clearCallAtPacket = 9; },
          ERROR_DISC_TRANSMISSION, "ERROR : Disconnection while sending DATA_ACK or DATA_NACK\n"},
         {"upload: line cleared", 0, [](auto& t) { t.m_system.faults.clearCallAtPacket = 9; },
@@ -140,12 +164,18 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
              EXPECT_GE(t.CaseSeconds(), 12 * 4.0);
              EXPECT_LE(t.CaseSeconds(), 12 * 5.0 + 1);
          }},
+        {"upload: the file ends inside the block", 0, [](auto& t) { t.WriteShortUploadFile(); }, ERROR_FILE_SIZE,
+         "ERROR : The file holds only 4096 of the block's ",
+         [](auto& t) { EXPECT_EQ(t.m_system.Record().nDataPackets, 0) << "no byte of the block goes"; }},
         {"upload: every packet refused", 0, [](auto& t) { t.m_system.faults.bNackEveryPacket = true; },
          ERROR_RETRY_FAILED, " NACK received !!\n"},
+        {"LISTEN_CONF with an error Info", 1, [](auto& t) { t.m_controller.faults.confInfo[CAPI_LISTEN] = 0x2002; },
+         0, "Error: Info != 0 in LISTEN_CONF in function Handle_Confirmation"},
         {"model mismatch", 1, [](auto& t) { t.m_system.strVersion = ForeignVersionText(SYS_TKX70); },
          ERROR_CHECK_FAILED, "ERROR : Failed version request\n",
          [](auto& t) {
              EXPECT_FALSE(t.m_frontEnd.MessageBoxes().empty());
+             EXPECT_NE(g_strVersion.Get(), t.m_system.strVersion) << "a refused system's version is not kept";
              EXPECT_EQ(t.DataB3Requests(), 3) << "password, service, version and nothing after";
          }},
     };
@@ -153,6 +183,7 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
         SCOPED_TRACE(c.szName);
         IsdnSessionTest& t = *this;
         m_system.faults = SimIsdnFaults{};
+        m_controller.faults = SimCapiFaults{};
         m_system.strVersion = FindSimModel(SYS_TKX70)->szVersion;
         m_system.abPassword.assign(std::begin(kPassword), std::end(kPassword));
         if (c.nUpDownSelect == 0) {
