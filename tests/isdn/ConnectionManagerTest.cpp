@@ -221,10 +221,11 @@ TEST_F(ConnectionManagerTest, AListenConfirmationCountsWhateverItsInfoADataConfi
     EXPECT_FALSE(g_bDataConfirmed);
 }
 
-// A CAPI whose every poll fails at once, as libcapi20 does once its remote server is gone.
+// A CAPI whose every poll comes back at once without a message, as libcapi20's does once its remote
+// server is gone.
 class CFailingCapiDriver final : public CCapiDriver {
 public:
-    explicit CFailingCapiDriver(ManualClock& clock) : m_clock(clock) {}
+    CFailingCapiDriver(ManualClock& clock, unsigned nResult) : m_clock(clock), m_nResult(nResult) {}
     unsigned IsInstalled() override { return CAPI_NOERROR; }
     unsigned Register(unsigned, unsigned, unsigned, uint16_t& wApplId) override {
         wApplId = 1;
@@ -238,7 +239,7 @@ public:
         if (++m_nPolls % 100000 == 0) {
             m_clock.Advance(std::chrono::seconds(60));
         }
-        return 0x1108;  // an OS resource error
+        return m_nResult;
     }
     unsigned GetVersion(uint32_t adwVersion[4]) override {
         adwVersion[0] = 2;
@@ -252,18 +253,22 @@ public:
 
 private:
     ManualClock& m_clock;
+    const unsigned m_nResult;
 };
 
-TEST_F(ConnectionManagerTest, AWaitOnACapiThatFailsAtOncePollsAtThePollInterval) {
-    CFailingCapiDriver failing(m_clock);
-    SetCapiDriver(&failing);
-    const auto tStart = m_clock.Now();
-    EXPECT_EQ(ISDN_WaitReply(WAIT_SERVICE_REQ_CONF), ERROR_TIMEOUT_RESP);
-    const double dSeconds = SecondsSince(tStart);
-    EXPECT_GE(dSeconds, 25.0) << "the wait's six periods of 5 s";
-    const double dPollsPerSecond = double(failing.m_nPolls) / dSeconds;
-    const double dMostPerSecond = 1000.0 / double(CCapiDriver::kPollWait.count());
-    EXPECT_LE(dPollsPerSecond, dMostPerSecond * 1.05) << failing.m_nPolls << " polls in " << dSeconds << " s";
+TEST_F(ConnectionManagerTest, AWaitOnACapiThatAnswersAtOncePollsAtThePollInterval) {
+    for (const unsigned nResult : {0x1108u /* an OS resource error */, unsigned(CAPI_RECEIVE_QUEUE_EMPTY)}) {
+        SCOPED_TRACE(nResult);
+        CFailingCapiDriver failing(m_clock, nResult);
+        SetCapiDriver(&failing);
+        const auto tStart = m_clock.Now();
+        EXPECT_EQ(ISDN_WaitReply(WAIT_SERVICE_REQ_CONF), ERROR_TIMEOUT_RESP);
+        const double dSeconds = SecondsSince(tStart);
+        EXPECT_GE(dSeconds, 25.0) << "the wait's six periods of 5 s";
+        const double dPollsPerSecond = double(failing.m_nPolls) / dSeconds;
+        const double dMostPerSecond = 1000.0 / double(CCapiDriver::kPollWait.count());
+        EXPECT_LE(dPollsPerSecond, dMostPerSecond * 1.05) << failing.m_nPolls << " polls in " << dSeconds << " s";
+    }
     SetCapiDriver(&m_driver);
 }
 
