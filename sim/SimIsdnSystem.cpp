@@ -63,6 +63,15 @@ std::vector<SimBytes> CSimIsdnSystem::Answer(const SimBytes& block) {
     if (block.size() < 4 || block[0] != SIM_STX) {
         return {};
     }
+    const std::pair<uint8_t, uint8_t> request{block[1], block[2]};
+    if (faults.clearCallAtRequest == request) {
+        faults.clearCallAtRequest.reset();
+        m_controller.ClearCall(0x3490);
+        return {};
+    }
+    if (faults.unansweredRequests.count(request) != 0) {
+        return {};
+    }
     if (block[1] == SIM_CLASS_NEGO && faults.packetFailOnce.erase(block[2]) != 0) {
         return {Frame(SIM_CLASS_PACKET_FAIL, 0x10)};
     }

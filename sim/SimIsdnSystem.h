@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/SimCapiController.h"
@@ -32,6 +33,9 @@ struct SimIsdnFaults {
     std::optional<uint32_t> clearCallAtPacket;   // the line goes when this packet is sent or received
     bool bNackEveryPacket = false;               // upload: every data packet is refused
     bool bSilentDownload = false;                // download: no data packet is ever sent
+    // Requests, as class and type, that get no answer; and the one at whose arrival the line goes.
+    std::set<std::pair<uint8_t, uint8_t>> unansweredRequests;
+    std::optional<std::pair<uint8_t, uint8_t>> clearCallAtRequest;
     int nChecksumNacks = 0;                      // upgrade: the first image checks get CHECKSUM_NACK
     bool bWrongChecksumId = false;               // upgrade: CHECKSUM_ACK/NACK carry the boot ROM's id
     bool bWrongRestartData = false;              // upgrade: RESTART_ACK carries 0x11, not 0x10
