@@ -243,6 +243,14 @@ TEST_F(IsdnUpgradeSessionTest, EndingsOfAnUpgrade) {
          "ERROR : No FLASH_UP_ACK from TKX-900/900E\n"},
         {"line lost during the image", [](auto& s) { s.faults.clearCallAtPacket = 2; }, ERROR_DISC_TRANSMISSION, 1,
          0, false, "\nERROR : Abnormal line disconnection\n"},
+        {"line lost at the checksum check",
+         [](auto& s) { s.faults.clearCallAtRequest = {{SIM_SVC_UPGRADE, SIM_CHECKSUM_INF}}; }, ERROR_DISC_CHECKSUM, 1,
+         0, false, "ERROR : Disconnection while sending CHECKSUM_INF\n"},
+        {"line lost at the restart", [](auto& s) {
+             s.faults.nChecksumNacks = 1;
+             s.faults.clearCallAtRequest = {{SIM_SVC_UPGRADE, SIM_RESTART_REQ}};
+         },
+         ERROR_DISC_RESTART, 1, 0, false, "ERROR : Disconnection while sending RESTART_REQ\n"},
     };
     for (const UpgradeCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -264,6 +272,8 @@ TEST_F(IsdnUpgradeSessionTest, EndingsOfAnUpgrade) {
         if (c.bSuccess) {
             EXPECT_EQ(m_system.Record().abUpgradeImage, m_image);
         }
+        EXPECT_FALSE(m_controller.CallUp());
+        EXPECT_EQ(m_driver.Releases(), m_driver.Registrations());
     }
 }
 
