@@ -242,6 +242,17 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
          },
          ERROR_FILE_OPEN, "\n First BIN file open error : ",
          [](auto& t) { t.ExpectProtocolLines({" Program terminated by file open error !!\n"}); }},
+        // A packet whose data cannot be written ends the download: the file would lack it.
+        {"download: the DB file cannot be written", 1,
+         [](auto& t) {
+             t.OnBlock([&t](const SimBytes& block) {
+                 if (IsNego(block, SIM_START_REQ)) {
+                     std::filesystem::remove(t.DbFile());
+                     std::filesystem::create_symlink("/dev/full", t.DbFile());
+                 }
+             });
+         },
+         ERROR_FILE_OPEN, "ERROR : Writing packet "},
         {"no LISTEN_CONF", 1, [](auto& t) { t.m_controller.faults.noConfFor = {CAPI_LISTEN}; }, ERROR_LISTEN,
          "\nERROR : Retry count overflow\n",
          [](auto& t) {
