@@ -76,6 +76,19 @@ public:
             return blocks;
         };
     }
+    // When START_REQ reaches the system, make puts something else at the DB file's path.
+    void ReplaceDbFileAtStart(std::function<void(const std::filesystem::path&)> make) {
+        OnBlock([this, make](const SimBytes& block) {
+            if (IsNego(block, SIM_START_REQ)) {
+                std::filesystem::remove(DbFile());
+                make(DbFile());
+            }
+        });
+    }
+    // A row's set-up: the system never answers this negotiation request.
+    static std::function<void(IsdnSessionTest&)> Unanswered(uint8_t byType) {
+        return [byType](IsdnSessionTest& t) { t.m_system.faults.unansweredRequests = {{SIM_CLASS_NEGO, byType}}; };
+    }
     static bool IsNego(const SimBytes& block, uint8_t byType) {
         return block.size() >= 3 && block[1] == SIM_CLASS_NEGO && block[2] == byType;
     }
@@ -232,25 +245,13 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
          ERROR_PACKET_LOG_FILE, "\n Output file open error : a \n",
          [](auto& t) { t.ExpectProtocolLines({" Program terminated by file open error !!\n"}); }},
         {"the DB file cannot be opened for the block", 1,
-         [](auto& t) {
-             t.OnBlock([&t](const SimBytes& block) {
-                 if (IsNego(block, SIM_START_REQ)) {
-                     std::filesystem::remove(t.DbFile());
-                     std::filesystem::create_directory(t.DbFile());
-                 }
-             });
-         },
+         [](auto& t) { t.ReplaceDbFileAtStart([](const auto& path) { std::filesystem::create_directory(path); }); },
          ERROR_FILE_OPEN, "\n First BIN file open error : ",
          [](auto& t) { t.ExpectProtocolLines({" Program terminated by file open error !!\n"}); }},
         // A packet whose data cannot be written ends the download: the file would lack it.
         {"download: the DB file cannot be written", 1,
          [](auto& t) {
-             t.OnBlock([&t](const SimBytes& block) {
-                 if (IsNego(block, SIM_START_REQ)) {
-                     std::filesystem::remove(t.DbFile());
-                     std::filesystem::create_symlink("/dev/full", t.DbFile());
-                 }
-             });
+             t.ReplaceDbFileAtStart([](const auto& path) { std::filesystem::create_symlink("/dev/full", path); });
          },
          ERROR_FILE_OPEN, "ERROR : Writing packet "},
         {"no LISTEN_CONF", 1, [](auto& t) { t.m_controller.faults.noConfFor = {CAPI_LISTEN}; }, ERROR_LISTEN,
@@ -272,15 +273,13 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
          }},
         {"the called party is busy", 1, [](auto& t) { t.m_controller.faults.wCallClearedReason = 0x3491; },
          ERROR_CONNECT_DISCONNECTED, "\nERROR : Abnormal line disconnection\n"},
-        {"PASSWORD_REQ unanswered", 1,
-         [](auto& t) { t.m_system.faults.unansweredRequests = {{SIM_CLASS_NEGO, SIM_PASSWORD_REQ}}; },
+        {"PASSWORD_REQ unanswered", 1, Unanswered(SIM_PASSWORD_REQ),
          ERROR_SERVICE_NEGOTIATION, "ERROR : No response for PASSWORD_REQ\n",
          [](auto& t) {
              t.ExpectProtocolLines({"ERROR : Failed serviced negotiation because of password mismatch\n"});
              EXPECT_EQ(t.DataB3Requests(), 3) << "the password request and its two resends";
          }},
-        {"SERVICE_REQ unanswered", 1,
-         [](auto& t) { t.m_system.faults.unansweredRequests = {{SIM_CLASS_NEGO, SIM_SERVICE_REQ}}; },
+        {"SERVICE_REQ unanswered", 1, Unanswered(SIM_SERVICE_REQ),
          ERROR_SERVICE_NEGOTIATION, "ERROR : No response for SERVICE_REQ\n",
          [](auto& t) { t.ExpectProtocolLines({"ERROR : Failed service negotiation\n"}); }},
         {"no DATA_B3_CONF", 1, [](auto& t) { t.m_controller.faults.noConfFor = {CAPI_DATA_B3}; }, TIMEOUT_CAPI,
@@ -299,15 +298,12 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
              });
          },
          TIMEOUT_CAPI, "ERROR : CAPI Timeout while sending DATA_ACK or DATA_NACK\n"},
-        {"VERSION_REQ unanswered", 1,
-         [](auto& t) { t.m_system.faults.unansweredRequests = {{SIM_CLASS_NEGO, SIM_VERSION_REQ}}; },
+        {"VERSION_REQ unanswered", 1, Unanswered(SIM_VERSION_REQ),
          ERROR_NO_RESPONSE, "ERROR : No VERSION_INF from TKX-900\n",
          [](auto& t) { t.ExpectProtocolLines({"ERROR : Failed version request\n"}); }},
-        {"DATABASE_INF unanswered", 1,
-         [](auto& t) { t.m_system.faults.unansweredRequests = {{SIM_CLASS_NEGO, SIM_DATABASE_INF}}; },
+        {"DATABASE_INF unanswered", 1, Unanswered(SIM_DATABASE_INF),
          ERROR_NO_RESPONSE, "ERROR : Failed database information\n"},
-        {"START_REQ unanswered", 1,
-         [](auto& t) { t.m_system.faults.unansweredRequests = {{SIM_CLASS_NEGO, SIM_START_REQ}}; },
+        {"START_REQ unanswered", 1, Unanswered(SIM_START_REQ),
          ERROR_NO_RESPONSE, "ERROR : No START_ACK from TKX-900\n",
          [](auto& t) { t.ExpectProtocolLines({"ERROR : Failed service start\n"}); }},
         {"the line goes during the service request", 1,
