@@ -5,6 +5,7 @@
 #include "isdn/CapiTrace.h"
 #include "isdn/IsdnSettings.h"
 #include "isdn/ProtocolOutput.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -49,9 +50,19 @@ unsigned CapiPutMessage(const uint8_t* pWire, uint16_t wApplId) {
 
 unsigned CapiGetMessage(uint16_t wApplId, const uint8_t*& pWire) {
     pWire = nullptr;
-    const unsigned nResult = GetCapiDriver().GetMessage(wApplId, pWire);
+    const Clock::TimePoint tStart = ClockNow();
+    unsigned nResult = GetCapiDriver().GetMessage(wApplId, pWire);
     if (nResult == CAPI_NOERROR && pWire == nullptr) {
-        return CAPI_RECEIVE_QUEUE_EMPTY;
+        nResult = CAPI_RECEIVE_QUEUE_EMPTY;
+    }
+    if (nResult != CAPI_NOERROR) {
+        // A poll without a message takes the poll's wait at least: a CAPI that answers at once
+        // (a remote server that is gone) would otherwise be polled at full speed for the length
+        // of the session's waits.
+        const auto elapsed = ClockNow() - tStart;
+        if (elapsed < CCapiDriver::kPollWait) {
+            ClockSleep(std::chrono::ceil<Milliseconds>(CCapiDriver::kPollWait - elapsed));
+        }
     }
     if (g_bCapiTrace) {
         if (nResult == CAPI_NOERROR) {

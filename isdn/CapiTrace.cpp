@@ -26,16 +26,18 @@ uint64_t IntegerField(const CapiMessage& message, uint8_t byEntry, size_t nWidth
     return qValue;  // little-endian host
 }
 
-// The data bytes, leaving out the four password bytes of every PASSWORD_REQ frame among them.
+// The data bytes of one block. Only a PASSWORD_REQ frame at the block's start carries the password:
+// with LEN 4 its four bytes are left out, with LEN 0 there is none. Every other block is shown whole.
 void TraceDataBytes(const uint8_t* pData, size_t nLength) {
-    std::vector<uint8_t> shown;
-    shown.reserve(nLength);
-    for (size_t i = 0; i < nLength; ++i) {
-        shown.push_back(pData[i]);
-        if (i + 3 < nLength && pData[i] == STX && pData[i + 1] == CLASS_NEGO && pData[i + 2] == TYPE_PASSWORD_REQ) {
-            shown.insert(shown.end(), pData + i + 1, pData + i + 4);  // class, type and LEN
-            i += 3 + 4;  // the password
-        }
+    const bool bPassword = nLength >= 4 && pData[0] == STX && pData[1] == CLASS_NEGO &&
+                           pData[2] == TYPE_PASSWORD_REQ && pData[3] == 4;
+    if (!bPassword) {
+        TraceBytes(pData, nLength);
+        return;
+    }
+    std::vector<uint8_t> shown(pData, pData + 4);  // STX, class, type and LEN
+    if (nLength > 8) {
+        shown.insert(shown.end(), pData + 8, pData + nLength);
     }
     TraceBytes(shown.data(), shown.size());
 }

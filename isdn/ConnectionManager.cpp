@@ -489,10 +489,11 @@ void Handle_CAPI_Msg() {
         ProtocolPrintf("\nGet CAPI message : %s.%s\n", Decode_Command(rx.Command), Decode_Sub(rx.Subcommand));
     }
     if (rx.Subcommand == CAPI_CONF) {
-        const bool bOk = rx.Info < kInfoErrorFrom;
-        if (rx.Command == CAPI_LISTEN && bOk) {
+        // Every LISTEN_CONF ends the session's wait, whatever its Info (Handle_Confirmation logs an
+        // error Info); a refused DATA_B3_REQ sent nothing, so its wait runs on.
+        if (rx.Command == CAPI_LISTEN) {
             g_bListenConfirmed = true;
-        } else if (rx.Command == CAPI_DATA_B3 && bOk) {
+        } else if (rx.Command == CAPI_DATA_B3 && rx.Info < kInfoErrorFrom) {
             g_bDataConfirmed = true;
         }
         Handle_Confirmation();

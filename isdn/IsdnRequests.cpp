@@ -103,9 +103,7 @@ int ISDN_VersionReq(int (*pfnCheckVersion)()) {
         return nResult;
     }
     switch (ISDN_WaitReply(step.nReplyKind)) {
-        case 0:
-            g_strVersion.Set(g_szIsdnVersionText);
-            return pfnCheckVersion();
+        case 0: return pfnCheckVersion();
         case ERROR_LINE_DISCONNECTED:
             ProtocolPrintf("ERROR : Disconnection while waiting for VERSION_INF\n");
             return ERROR_DISC_NEGOTIATION;

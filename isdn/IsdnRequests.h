@@ -10,7 +10,7 @@
 int ISDN_WaitNegoStart();
 int ISDN_PasswordReq();
 int ISDN_ServiceReq();
-// Ends with the tool's check of the version text (kept in g_strVersion first).
+// Ends with the tool's check of the version text, which also keeps it in g_strVersion.
 int ISDN_VersionReq(int (*pfnCheckVersion)());
 // DATABASE_INF for the block; the DATABASE_RES must echo its address and size.
 int ISDN_DatabaseInf(uint32_t dwAddress, uint32_t dwSize);

@@ -8,6 +8,7 @@ enum : int {
     ERROR_CAPI_REGISTER = 6,
     ERROR_PROTOCOL_FILE = 7,
     ERROR_FILE_OPEN = 8,
+    ERROR_FILE_SIZE = 9,  // the upload file ends inside a block
     ERROR_PACKET_LOG_FILE = 10,
     ERROR_LISTEN = 11,
     ERROR_CONNECT_SETUP = 12,

@@ -88,6 +88,8 @@ void ISDN_ResetSession() {
     ISDN_ResetReplies();
     ISDN_ResetStartTime();
     g_nDataPcRetries = 0;
+    // A download that ended inside its run of time-outs (the line lost while acknowledging) would
+    // hand its count on to the next job.
     Retry_count = 0;
     ResetMonitorIndex();
     SetTraceSwitches(g_IsdnSettings.nTraceLevel);
@@ -177,6 +179,8 @@ int ISDN_CheckSystemVersion() {
         WriteProfileInt(kProfVersionType, *nVersionType);
     }
     WriteProfileInt(kProfDBSizeType, SerialDbSizeType(strVersion, nSystemType));
+    // Only a system of the selected model's version is kept as the job's.
+    g_strVersion.Set(strVersion);
     return 0;
 }
 

@@ -42,7 +42,7 @@ int ISDN_OpenTraceFiles();
 // LISTEN_REQ with no CIP mask on every controller and its LISTEN_CONF: 0, or 11.
 int ISDN_RejectIncomingCalls();
 // NEGO_START, PASSWORD_REQ, SERVICE_REQ and VERSION_REQ with their lines; the version text is
-// checked by pfnCheckVersion (0 or the step's result) and kept in g_strVersion.
+// checked by pfnCheckVersion (0 or the step's result), which keeps it in g_strVersion.
 int ISDN_NegotiateService(int (*pfnCheckVersion)());
 // The Exit state's lines and the total time.
 void ISDN_ReportSucceeded();

@@ -19,7 +19,7 @@ struct IsdnToolTraits {
     const char* szStartTimeFormat;   // "%s" the ctime text
     const char* szTotalTimeText;     // before the total time
     const char* szSucceededLine;     // the Exit state's line between the dashes
-    bool bTracePackets;              // a trace line of every data packet sent or written
+    bool bTraceFilePosition;         // a data packet's trace line begins with its file position
 };
 
 extern const IsdnToolTraits kDbIsdnTraits;       // dbxfer

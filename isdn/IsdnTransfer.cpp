@@ -32,12 +32,15 @@ bool g_bStartTimeTaken = false;
 
 long FilePosition() { return g_pIsdnDbFile != nullptr ? std::ftell(g_pIsdnDbFile) : -1; }
 
-// The trace line of a packet: its file position, up to ten data bytes and its length.
+// The trace line of a packet: its file position (in the database tool), up to ten data bytes and
+// its length.
 void TracePacket(long nPosition, const uint8_t* pData, size_t nLength) {
     std::string strLine;
     char szPart[32];
-    std::snprintf(szPart, sizeof szPart, "> Curr[0x%08lX] ", nPosition);
-    strLine += szPart;
+    if (GetIsdnToolTraits().bTraceFilePosition) {
+        std::snprintf(szPart, sizeof szPart, "> Curr[0x%08lX] ", nPosition);
+        strLine += szPart;
+    }
     for (size_t i = 0; i < nLength && i < 10; ++i) {
         std::snprintf(szPart, sizeof szPart, " %02X", pData[i]);
         strLine += szPart;
@@ -67,6 +70,16 @@ bool SeekBlockStart() {
     return g_pIsdnDbFile != nullptr && std::fseek(g_pIsdnDbFile, long(g_dwDBFileOffset.load()), SEEK_SET) == 0;
 }
 
+// The bytes the open file holds from the block's start on (0 when it ends before it).
+uint32_t BytesFromBlockStart() {
+    if (g_pIsdnDbFile == nullptr || std::fseek(g_pIsdnDbFile, 0, SEEK_END) != 0) {
+        return 0;
+    }
+    const long nEnd = std::ftell(g_pIsdnDbFile);
+    const long nStart = long(g_dwDBFileOffset.load());
+    return nEnd > nStart ? uint32_t(nEnd - nStart) : 0;
+}
+
 }  // namespace
 
 void ISDN_BuildDataPc() {
@@ -78,9 +91,7 @@ void ISDN_BuildDataPc() {
         nLength = dwLeft;
     }
     g_nLastBlockSize.store(int(nLength));
-    if (GetIsdnToolTraits().bTracePackets) {
-        TracePacket(nPosition, abData, nLength);
-    }
+    TracePacket(nPosition, abData, nLength);
     if (nLength != kDataPcMaxData) {
         ProtocolPrintf("-----------------------------\n");
         ProtocolPrintf(" Block length does not match\n");
@@ -161,6 +172,13 @@ int ISDN_TransmitDataPc() {
 int ISDN_SendData() {
     DashedHeading(GetIsdnToolTraits().szDataBanner);
     MonitorPrint("\r\n  Now, transmitting first ROM file .. ");
+    // The system takes a block only whole: a file that ends inside it sends nothing of it.
+    if (const uint32_t dwHeld = BytesFromBlockStart(); dwHeld < m_dwDBSize.load()) {
+        ProtocolPrintf("ERROR : The file holds only %u of the block's %u bytes\n", unsigned(dwHeld),
+                       unsigned(m_dwDBSize.load()));
+        ProtocolPrintf(" File transfer terminated : %s\n\n", g_strIsdnFileName.c_str());
+        return ERROR_FILE_SIZE;
+    }
     if (!SeekBlockStart()) {
         ProtocolPrintf("\n Cannot position the DB file at 0x%X\n", unsigned(g_dwDBFileOffset.load()));
         return ERROR_FILE_OPEN;
@@ -218,7 +236,9 @@ int receive_packet(uint32_t* pExpected) {
     const uint32_t dwExpected = *pExpected;
     g_nLastBlockSize.store(0);  // progress grows only by bytes written
     SetStatusText("RECEIVING DATA");
-    switch (ISDN_WaitReply(WAIT_DATA_PC)) {
+    // A packet already queued (one that came behind a repeat) ends the wait at once: its arrival
+    // set the flag before the acknowledgement just sent cleared it.
+    switch (g_ReceiveQueue.IsEmpty() ? ISDN_WaitReply(WAIT_DATA_PC) : 0) {
         case 0: break;
         case ERROR_LINE_DISCONNECTED:
             ProtocolPrintf("ERROR : Disconnection while receiving DATA_PC\n");
@@ -284,9 +304,7 @@ int receive_packet(uint32_t* pExpected) {
             return ERROR_FILE_OPEN;
         }
         g_nLastBlockSize.store(int(nWritten));
-        if (GetIsdnToolTraits().bTracePackets) {
-            TracePacket(nPosition, g_abFrame + 9, nWritten);
-        }
+        TracePacket(nPosition, g_abFrame + 9, nWritten);
         const int nResult = ISDN_SendDataAck(true, dwExpected);
         *pExpected = dwExpected + 1;
         return nResult;
@@ -307,7 +325,6 @@ int ISDN_ReceiveData() {
         return ERROR_FILE_OPEN;
     }
     g_nDotCount = 0;
-    Retry_count = 0;  // each block has the whole patience
     if (g_bVerbose) {
         ProtocolPrintf("\nFile opened : %s\n", g_strIsdnFileName.c_str());
         ProtocolPrintf("Transferring File : %s\n\n", g_strIsdnFileName.c_str());

@@ -74,7 +74,8 @@ void CSimCapiController::Put(const SimBytes& message) {
         }
         const uint32_t dwPlci = dwController | (uint32_t(m_byNextPlci++) << 8);
         const bool bOk = !faults.confInfo.contains(kConnect);
-        if (bOk) {
+        // A call that the network clears at once is never up.
+        if (bOk && faults.wCallClearedReason == 0) {
             m_call = Call{dwPlci, dwPlci | (1u << 16)};
         }
         std::vector<SimBytes> inds;
@@ -91,6 +92,10 @@ void CSimCapiController::Put(const SimBytes& message) {
     case kConnectB3: {
         const bool bOk = m_call && m_call->dwPlci == h.dwAddress;
         const uint32_t dwNcci = m_call ? m_call->dwNcci : h.dwAddress;
+        if (faults.bNoB3Active) {
+            Answer(kConnectB3, Conf(kConnectB3, h.wNumber, dwNcci, bOk ? 0 : 0x2002), {}, bOk);
+            break;
+        }
         if (bOk && !faults.confInfo.contains(kConnectB3)) {
             m_call->bB3Up = true;
         }
@@ -132,7 +137,8 @@ void CSimCapiController::Put(const SimBytes& message) {
         break;
     }
     case kDisconnectB3: {
-        const bool bOk = B3Up() && m_call->dwNcci == h.dwAddress;
+        // The NCCI exists from its CONNECT_B3_CONF on, whether or not the B channel came up.
+        const bool bOk = m_call && m_call->dwNcci == h.dwAddress;
         if (bOk && !faults.confInfo.contains(kDisconnectB3)) {
             m_call->bB3Up = false;
         }

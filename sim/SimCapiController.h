@@ -22,6 +22,7 @@ struct SimCapiFaults {
     bool bDataBeforeConf = false;          // the remote's answer to a block comes before the block's CONF
     uint16_t wCallClearedReason = 0;       // nonzero: the call is cleared with it (busy, refused)
     bool bNoDisconnectInd = false;         // DISCONNECT_REQ is confirmed but never indicated
+    bool bNoB3Active = false;              // CONNECT_B3_REQ is confirmed but the B channel never comes up
 };
 
 class CSimCapiController {

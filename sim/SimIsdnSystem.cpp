@@ -63,6 +63,15 @@ std::vector<SimBytes> CSimIsdnSystem::Answer(const SimBytes& block) {
     if (block.size() < 4 || block[0] != SIM_STX) {
         return {};
     }
+    const std::pair<uint8_t, uint8_t> request{block[1], block[2]};
+    if (faults.clearCallAtRequest == request) {
+        faults.clearCallAtRequest.reset();
+        m_controller.ClearCall(0x3490);
+        return {};
+    }
+    if (faults.unansweredRequests.count(request) != 0) {
+        return {};
+    }
     if (block[1] == SIM_CLASS_NEGO && faults.packetFailOnce.erase(block[2]) != 0) {
         return {Frame(SIM_CLASS_PACKET_FAIL, 0x10)};
     }
@@ -116,6 +125,7 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerNego(const SimBytes& block) {
             }
             m_dwBlockAddress = Number32(block, 4);
             m_dwBlockSize = Number32(block, 8);
+            m_lastAcked.reset();
             SimBytes res = BuildSimFrame(SIM_CLASS_NEGO, SIM_DATABASE_RES, std::span<const uint8_t>(block).subspan(4, 8));
             if (faults.bOversizeDatabaseRes) {
                 res.insert(res.end() - 1, 0x00);
@@ -203,6 +213,12 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerAck(const SimBytes& block) {
     if (faults.bSilentDownload) {
         return {};
     }
+    if (bAck && faults.bAnswerOnlyNewAcks) {
+        if (m_lastAcked && dwNumber <= *m_lastAcked) {
+            return {};
+        }
+        m_lastAcked = dwNumber;
+    }
     uint32_t dwNext = bAck ? dwNumber + 1 : dwNumber;
     if (bAck && faults.duplicatePacket == dwNumber) {
         faults.duplicatePacket.reset();
@@ -226,6 +242,10 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerAck(const SimBytes& block) {
     if (faults.badSumPacket == dwNext) {
         faults.badSumPacket.reset();
         packet[1034] ^= 0x5A;
+    }
+    if (faults.doubledPacket == dwNext) {
+        faults.doubledPacket.reset();
+        return {packet, packet};
     }
     return {packet};
 }

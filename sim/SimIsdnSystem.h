@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/SimCapiController.h"
@@ -27,9 +28,14 @@ struct SimIsdnFaults {
     std::optional<uint32_t> badSumPacket;        // download: this packet goes once with a wrong sum
     std::optional<uint32_t> duplicatePacket;     // download: after its ACK this packet comes again once
     std::optional<uint32_t> outOfOrderPacket;    // download: asked for it, the next one comes once
+    std::optional<uint32_t> doubledPacket;       // download: this packet comes twice in a row once
+    bool bAnswerOnlyNewAcks = false;             // download: a DATA_ACK of a packet already answered is ignored
     std::optional<uint32_t> clearCallAtPacket;   // the line goes when this packet is sent or received
     bool bNackEveryPacket = false;               // upload: every data packet is refused
     bool bSilentDownload = false;                // download: no data packet is ever sent
+    // Requests, as class and type, that get no answer; and the one at whose arrival the line goes.
+    std::set<std::pair<uint8_t, uint8_t>> unansweredRequests;
+    std::optional<std::pair<uint8_t, uint8_t>> clearCallAtRequest;
     int nChecksumNacks = 0;                      // upgrade: the first image checks get CHECKSUM_NACK
     bool bWrongChecksumId = false;               // upgrade: CHECKSUM_ACK/NACK carry the boot ROM's id
     bool bWrongRestartData = false;              // upgrade: RESTART_ACK carries 0x11, not 0x10
@@ -89,6 +95,7 @@ private:
     uint8_t m_byService = 0;
     uint32_t m_dwBlockAddress = 0;
     uint32_t m_dwBlockSize = 0;
+    std::optional<uint32_t> m_lastAcked;  // download: the highest packet number acknowledged
     bool m_bImageVerified = false;
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "isdn/CapiDriver.h"
+#include "isdn/IsdnResults.h"
 #include "isdn/IsdnSettings.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
@@ -116,6 +117,22 @@ TEST_F(IsdnE2eTest, DownloadThenUploadThroughLibcapi20) {
     EXPECT_TRUE(std::equal(body.begin(), body.end(), uploaded.begin()));
     std::lock_guard<std::mutex> guard(m_server.Mutex());
     EXPECT_EQ(m_server.System().Record().byRestartFlag, 1);
+}
+
+// A file that holds only its header cannot supply the block: nothing of it may reach the system.
+TEST_F(IsdnE2eTest, AnUploadFileThatEndsBeforeItsBlockSendsNothing) {
+    CDbFileHeader header(DbFile().string());
+    {
+        std::lock_guard<std::mutex> guard(m_server.Mutex());
+        ASSERT_TRUE(header.MakeHeader(kDbProductText, m_server.System().strVersion, header.m_dwBaseAddress,
+                                      header.m_dwMaxDBSize));
+    }
+    const Bytes imageBefore = ImageAsBody();
+    EXPECT_EQ(RunJob(0), ERROR_FILE_SIZE);
+    EXPECT_EQ(ImageAsBody(), imageBefore);
+    std::lock_guard<std::mutex> guard(m_server.Mutex());
+    EXPECT_EQ(m_server.System().Record().nDataPackets, 0);
+    EXPECT_FALSE(m_server.System().Record().bServiceEnded);
 }
 
 // A system that never sends its data leaves the session polling a silent line: the user's abort

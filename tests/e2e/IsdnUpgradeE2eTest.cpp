@@ -2,7 +2,9 @@
 // the simulated system served as a remote CAPI server, named by the .capi20rc of a HOME of the
 // test's own.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -30,6 +32,13 @@
 namespace {
 
 constexpr auto kJobLimit = std::chrono::seconds(60);
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto Seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
 
 class IsdnUpgradeE2eTest : public testing::Test {
 protected:
@@ -63,16 +72,17 @@ protected:
         SetFrontEnd(nullptr);
         m_server.Stop();
         SetIsdnToolTraits(kDbIsdnTraits);
+        g_IsdnSettings = m_settingsBefore;
     }
 
-    // Runs the job on a thread of its own, while this thread does whileRunning; a job that outlasts
-    // the limit after that is aborted and fails.
-    int RunUpgrade(const std::function<void()>& whileRunning = nullptr) {
+    // Runs the job on a thread of its own, while this thread does whileRunning (told whether the
+    // job has ended); a job that outlasts the limit after that is aborted and fails.
+    int RunUpgrade(const std::function<void(const std::function<bool()>& jobEnded)>& whileRunning = nullptr) {
         std::packaged_task<int()> task(ISDN_RunUpgradeSession);
         std::future<int> result = task.get_future();
         std::thread session(std::move(task));
         if (whileRunning) {
-            whileRunning();
+            whileRunning([&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         }
         if (result.wait_for(kJobLimit) != std::future_status::ready) {
             ADD_FAILURE() << "the ISDN upgrade did not end within its limit";
@@ -91,6 +101,7 @@ protected:
     CHeadlessFrontEnd m_frontEnd;
     CSimRemoteCapiServer m_server;
     std::vector<uint8_t> m_image;
+    const IsdnSettings m_settingsBefore = g_IsdnSettings;
 };
 
 // The system refuses the first image's checksum: the image goes twice, and the second one is
@@ -114,24 +125,45 @@ TEST_F(IsdnUpgradeE2eTest, UpgradeWithOneRefusedChecksumThroughLibcapi20) {
 // and the process, which ignores broken pipes as both programs do from their start, lives on.
 TEST_F(IsdnUpgradeE2eTest, AServerThatVanishesMidJobFailsTheJob) {
     IgnoreBrokenPipes();
-    // The sends that go nowhere then wait out the shortest waits the settings allow.
-    for (int* pWait : {&g_IsdnSettings.nWaitOthers, &g_IsdnSettings.nWaitDataTransfer,
-                       &g_IsdnSettings.nWaitLineDisconnection}) {
-        *pWait = 1;
+    // The sends that go nowhere then wait out short waits, one period each. Time counts in whole
+    // seconds, so a period lasts a second less than its setting at the worst: every confirmation
+    // and acknowledgement still has two seconds, however busy the machine.
+    for (int* pWait : {&g_IsdnSettings.nWaitOthers, &g_IsdnSettings.nWaitDataTransfer}) {
+        *pWait = 3;
     }
+    g_IsdnSettings.nWaitLineDisconnection = 1;
     for (int* pRetries : {&g_IsdnSettings.nRetryOthers, &g_IsdnSettings.nRetryDataTransfer,
                           &g_IsdnSettings.nRetryLineDisconnection}) {
         *pRetries = 1;
     }
+    constexpr int kPacketsUnderWay = 20;
     const auto imageUnderWay = [this] {
         std::lock_guard<std::mutex> guard(m_server.Mutex());
-        return m_server.System().Record().nDataPackets > 20;
+        return m_server.System().Record().nDataPackets > kPacketsUnderWay;
     };
-    EXPECT_NE(RunUpgrade([&] {
-                  EXPECT_TRUE(PollUntil(imageUnderWay, std::chrono::seconds(20))) << "the image never got under way";
+    // The longest the job may take to get there: every wait before it used up, LISTEN_CONF, the B
+    // channel, NEGO_START, the four requests with their confirmations and replies, then every
+    // packet with its confirmation and acknowledgement, four times.
+    const IsdnSettings& s = g_IsdnSettings;
+    const auto Whole = [](int nWait, int nPeriods) { return nWait * std::max(nPeriods, 1); };
+    const int nOthers = Whole(s.nWaitOthers, s.nRetryOthers);
+    const int nBoundSeconds = nOthers + Whole(s.nWaitLineConnection, s.nRetryLineConnection) + 1 +
+                              4 * (nOthers + Whole(s.nWaitNegotiation, s.nRetryNegotiation)) +
+                              (kPacketsUnderWay + 1) * 4 * (nOthers + Whole(s.nWaitDataTransfer, s.nRetryDataTransfer));
+    double dStopCpu = 0;
+    std::chrono::steady_clock::time_point tStop;
+    EXPECT_NE(RunUpgrade([&](const std::function<bool()>& jobEnded) {
+                  PollUntil([&] { return imageUnderWay() || jobEnded(); }, std::chrono::seconds(nBoundSeconds));
+                  EXPECT_TRUE(imageUnderWay())
+                      << (jobEnded() ? "the job ended before the image got under way" : "the image never got under way");
                   m_server.Stop();
+                  dStopCpu = ProcessCpuSeconds();
+                  tStop = std::chrono::steady_clock::now();
               }),
               0);
+    // The waits on the vanished server poll at their interval, not at full speed.
+    const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStop).count();
+    EXPECT_LT(ProcessCpuSeconds() - dStopCpu, dWall / 4) << "over " << dWall << " s";
     EXPECT_FALSE(g_bTransferSuccess.load());
     std::lock_guard<std::mutex> guard(m_server.Mutex());
     EXPECT_FALSE(m_server.System().Record().bFlashed);

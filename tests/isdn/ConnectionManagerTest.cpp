@@ -5,6 +5,7 @@
 #include "isdn/CapiMessage.h"
 #include "isdn/ConnectionHooks.h"
 #include "isdn/ConnectionManager.h"
+#include "isdn/IsdnReplies.h"
 #include "isdn/IsdnSettings.h"
 #include "links/JobState.h"
 #include "tests/isdn/IsdnFixture.h"
@@ -205,12 +206,11 @@ TEST_F(ConnectionManagerTest, AMissingDisconnectIndEndsAfterTheLineDisconnection
     EXPECT_EQ(GetSlotState(g_anConnId[0]), D_DisconnectPending);
 }
 
-TEST_F(ConnectionManagerTest, ConfirmationsWithAnErrorInfoConfirmNothing) {
+TEST_F(ConnectionManagerTest, AListenConfirmationCountsWhateverItsInfoADataConfirmationOnlyWithoutError) {
     m_controller.faults.confInfo[0x05] = 0x2005;
     ASSERT_GT(RegisterCAPI(), 0);
     ASSERT_EQ(ListenAllControllers(0), 0u);
-    PollUntil([] { return false; }, 5);
-    EXPECT_FALSE(g_bListenConfirmed);
+    EXPECT_TRUE(PollUntil([] { return g_bListenConfirmed; }, 5));
 
     m_controller.faults.confInfo.clear();
     ASSERT_TRUE(ConnectCall());
@@ -219,6 +219,57 @@ TEST_F(ConnectionManagerTest, ConfirmationsWithAnErrorInfoConfirmNothing) {
     ASSERT_EQ(SendData_h(g_anConnId[0], block.data(), block.size(), 1), 0u);
     PollUntil([] { return false; }, 5);
     EXPECT_FALSE(g_bDataConfirmed);
+}
+
+// A CAPI whose every poll comes back at once without a message, as libcapi20's does once its remote
+// server is gone.
+class CFailingCapiDriver final : public CCapiDriver {
+public:
+    CFailingCapiDriver(ManualClock& clock, unsigned nResult) : m_clock(clock), m_nResult(nResult) {}
+    unsigned IsInstalled() override { return CAPI_NOERROR; }
+    unsigned Register(unsigned, unsigned, unsigned, uint16_t& wApplId) override {
+        wApplId = 1;
+        return CAPI_NOERROR;
+    }
+    unsigned Release(uint16_t) override { return CAPI_NOERROR; }
+    unsigned PutMessage(uint16_t, const uint8_t*) override { return CAPI_NOERROR; }
+    unsigned GetMessage(uint16_t, const uint8_t*& pMessage) override {
+        pMessage = nullptr;
+        // A loop that never lets the clock move would never end: past a bound, time jumps.
+        if (++m_nPolls % 100000 == 0) {
+            m_clock.Advance(std::chrono::seconds(60));
+        }
+        return m_nResult;
+    }
+    unsigned GetVersion(uint32_t adwVersion[4]) override {
+        adwVersion[0] = 2;
+        return CAPI_NOERROR;
+    }
+    unsigned GetProfile(unsigned, uint8_t abProfile[64]) override {
+        abProfile[0] = 1;
+        return CAPI_NOERROR;
+    }
+    long m_nPolls = 0;
+
+private:
+    ManualClock& m_clock;
+    const unsigned m_nResult;
+};
+
+TEST_F(ConnectionManagerTest, AWaitOnACapiThatAnswersAtOncePollsAtThePollInterval) {
+    for (const unsigned nResult : {0x1108u /* an OS resource error */, unsigned(CAPI_RECEIVE_QUEUE_EMPTY)}) {
+        SCOPED_TRACE(nResult);
+        CFailingCapiDriver failing(m_clock, nResult);
+        SetCapiDriver(&failing);
+        const auto tStart = m_clock.Now();
+        EXPECT_EQ(ISDN_WaitReply(WAIT_SERVICE_REQ_CONF), ERROR_TIMEOUT_RESP);
+        const double dSeconds = SecondsSince(tStart);
+        EXPECT_GE(dSeconds, 25.0) << "the wait's six periods of 5 s";
+        const double dPollsPerSecond = double(failing.m_nPolls) / dSeconds;
+        const double dMostPerSecond = 1000.0 / double(CCapiDriver::kPollWait.count());
+        EXPECT_LE(dPollsPerSecond, dMostPerSecond * 1.05) << failing.m_nPolls << " polls in " << dSeconds << " s";
+    }
+    SetCapiDriver(&m_driver);
 }
 
 TEST_F(ConnectionManagerTest, RegistrationFailures) {

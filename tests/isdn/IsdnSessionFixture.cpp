@@ -54,6 +54,9 @@ int IsdnSessionFixture::RunJob(int nUpDownSelect, int nResetCheck, int nDbRange)
     WriteProfileInt(kProfDBRange, nDbRange);
     g_nUpDownSelect.store(nUpDownSelect);
     g_nResetCheck.store(nResetCheck);
+    if (beforeJob) {
+        beforeJob();
+    }
     return ISDN_RunSession();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ protected:
     uint8_t FileFlag1() const;
 
 public:  // the case tables of the tests reach these
+    // Runs after the trace folder of the last job was cleared, just before the job.
+    std::function<void()> beforeJob;
     CTempDir m_dir;
     CScopedTraceLocation m_trace;
     CScopedMemoryProfile m_profile;

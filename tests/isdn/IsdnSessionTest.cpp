@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ctime>
 #include <functional>
 #include <string>
 
 #include "isdn/CapiMessage.h"
 #include "isdn/IsdnReplies.h"
 #include "isdn/IsdnSettings.h"
+#include "isdn/IsdnTransfer.h"
+#include "isdn/ProtocolOutput.h"
+#include "isdn/IsdnFiles.h"
 #include "isdn/IsdnResults.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
@@ -14,6 +20,7 @@
 #include "links/StatusLog.h"
 #include "platform/ProfileKeys.h"
 #include "sim/SimImage.h"
+#include "sim/SimIsdnSystem.h"
 #include "sim/SimProtocol.h"
 #include "tests/isdn/IsdnSessionFixture.h"
 #include "tests/support/TextFiles.h"
@@ -22,6 +29,10 @@ namespace {
 
 class IsdnSessionTest : public IsdnSessionFixture {
 public:
+    using IsdnFixture::m_controller;
+    using IsdnSessionFixture::DbFile;
+    using IsdnSessionFixture::ProtocolText;
+
     // Whether any of the four password bytes, in that order, stands in the text.
     static bool HoldsPassword(const std::string& strText) {
         return strText.find(std::string(std::begin(kPassword), std::end(kPassword))) != std::string::npos;
@@ -35,6 +46,55 @@ public:
         }
         return n;
     }
+    // An upload file of the system's model that ends inside the first block.
+    void WriteShortUploadFile() { WriteUploadFile(SimPseudoRandomBytes(0x1000, 5)); }
+    static size_t Count(const std::string& strText, const std::string& strPart) {
+        size_t nCount = 0;
+        for (size_t n = strText.find(strPart); n != std::string::npos; n = strText.find(strPart, n + 1)) {
+            ++nCount;
+        }
+        return nCount;
+    }
+    void ExpectProtocolLines(std::initializer_list<const char*> lines) const {
+        const std::string strProtocol = ProtocolText();
+        for (const char* szLine : lines) {
+            EXPECT_NE(strProtocol.find(szLine), std::string::npos) << szLine;
+        }
+    }
+    // The system answers through this hook, which sees each block the PC sends first.
+    void OnBlock(std::function<void(const SimBytes&)> seen) {
+        m_controller.answer = [this, seen, answer = m_systemAnswer](const SimBytes& block) {
+            seen(block);
+            return answer(block);
+        };
+    }
+    // Blocks of the system pass through change on their way to the PC.
+    void ChangeAnswers(std::function<void(std::vector<SimBytes>&)> change) {
+        m_controller.answer = [change, answer = m_systemAnswer](const SimBytes& block) {
+            std::vector<SimBytes> blocks = answer(block);
+            change(blocks);
+            return blocks;
+        };
+    }
+    // When START_REQ reaches the system, make puts something else at the DB file's path.
+    void ReplaceDbFileAtStart(std::function<void(const std::filesystem::path&)> make) {
+        OnBlock([this, make](const SimBytes& block) {
+            if (IsNego(block, SIM_START_REQ)) {
+                std::filesystem::remove(DbFile());
+                make(DbFile());
+            }
+        });
+    }
+    // A row's set-up: the system never answers this negotiation request.
+    static std::function<void(IsdnSessionTest&)> Unanswered(uint8_t byType) {
+        return [byType](IsdnSessionTest& t) { t.m_system.faults.unansweredRequests = {{SIM_CLASS_NEGO, byType}}; };
+    }
+    static bool IsNego(const SimBytes& block, uint8_t byType) {
+        return block.size() >= 3 && block[1] == SIM_CLASS_NEGO && block[2] == byType;
+    }
+    CSimCapiController m_noControllers{0};
+    CSimCapiDriver m_noControllerDriver{m_noControllers};
+    std::function<std::vector<SimBytes>(const SimBytes&)> m_systemAnswer = m_controller.answer;
     size_t m_nPutsBefore = 0;
     Clock::TimePoint m_tCaseStart;
     double CaseSeconds() const { return SecondsSince(m_tCaseStart); }
@@ -127,6 +187,18 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
              const auto& acks = t.m_system.Record().acksReceived;
              EXPECT_EQ(std::count(acks.begin(), acks.end(), 3u), 4);
          }},
+        // The doubled packet's second copy waits in the queue behind the first: it must be taken at
+        // once, not after a wait for a packet that this system sends only once.
+        {"download: a packet comes twice, the system answers each acknowledgement once", 1,
+         [](auto& t) {
+             t.m_system.faults.doubledPacket = 5;
+             t.m_system.faults.bAnswerOnlyNewAcks = true;
+         },
+         0, "Warn : last data was received again\n",
+         [](auto& t) {
+             EXPECT_EQ(Count(t.ProtocolText(), "Warn : last data was received again\n"), 1u);
+             EXPECT_EQ(g_nTotalRetries, 0);
+         }},
         {"download: line cleared", 1, [](auto& t) { t.m_system.faults.clearCallAtPacket = 9; },
          ERROR_DISC_TRANSMISSION, "ERROR : Disconnection while sending DATA_ACK or DATA_NACK\n"},
         {"upload: line cleared", 0, [](auto& t) { t.m_system.faults.clearCallAtPacket = 9; },
@@ -140,12 +212,130 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
              EXPECT_GE(t.CaseSeconds(), 12 * 4.0);
              EXPECT_LE(t.CaseSeconds(), 12 * 5.0 + 1);
          }},
+        {"upload: the file ends inside the block", 0, [](auto& t) { t.WriteShortUploadFile(); }, ERROR_FILE_SIZE,
+         "ERROR : The file holds only 4096 of the block's ",
+         [](auto& t) { EXPECT_EQ(t.m_system.Record().nDataPackets, 0) << "no byte of the block goes"; }},
         {"upload: every packet refused", 0, [](auto& t) { t.m_system.faults.bNackEveryPacket = true; },
          ERROR_RETRY_FAILED, " NACK received !!\n"},
+        {"LISTEN_CONF with an error Info", 1, [](auto& t) { t.m_controller.faults.confInfo[CAPI_LISTEN] = 0x2002; },
+         0, "Error: Info != 0 in LISTEN_CONF in function Handle_Confirmation"},
+        {"CAPI refuses the registration", 1, [](auto& t) { SetCapiDriver(&t.m_noControllerDriver); },
+         ERROR_CAPI_REGISTER, "",
+         [](auto& t) {
+             EXPECT_FALSE(std::filesystem::exists(t.m_dir.Path() / "Trace")) << "no protocol file, no packet log";
+         }},
+        {"the protocol file cannot be made", 1,
+         [](auto& t) { t.beforeJob = [&t] { std::ofstream(t.m_dir.Path() / "Trace") << "a file"; }; },
+         ERROR_PROTOCOL_FILE, ""},
+        {"the packet log cannot be made", 1,
+         [](auto& t) {
+             t.beforeJob = [&t] {
+                 // The files are named after the wall clock's second: the next few are taken.
+                 const std::time_t tNow = std::time(nullptr);
+                 for (std::time_t tSecond = tNow; tSecond < tNow + 4; ++tSecond) {
+                     std::tm local{};
+                     localtime_r(&tSecond, &local);
+                     char szName[32];
+                     std::snprintf(szName, sizeof szName, "Remote%02d%02d%02d.001", local.tm_hour, local.tm_min,
+                                   local.tm_sec);
+                     std::filesystem::create_directories(t.m_dir.Path() / "Trace" / szName);
+                 }
+             };
+         },
+         ERROR_PACKET_LOG_FILE, "\n Output file open error : a \n",
+         [](auto& t) { t.ExpectProtocolLines({" Program terminated by file open error !!\n"}); }},
+        {"the DB file cannot be opened for the block", 1,
+         [](auto& t) { t.ReplaceDbFileAtStart([](const auto& path) { std::filesystem::create_directory(path); }); },
+         ERROR_FILE_OPEN, "\n First BIN file open error : ",
+         [](auto& t) { t.ExpectProtocolLines({" Program terminated by file open error !!\n"}); }},
+        // A packet whose data cannot be written ends the download: the file would lack it.
+        {"download: the DB file cannot be written", 1,
+         [](auto& t) {
+             t.ReplaceDbFileAtStart([](const auto& path) { std::filesystem::create_symlink("/dev/full", path); });
+         },
+         ERROR_FILE_OPEN, "ERROR : Writing packet "},
+        {"no LISTEN_CONF", 1, [](auto& t) { t.m_controller.faults.noConfFor = {CAPI_LISTEN}; }, ERROR_LISTEN,
+         "\nERROR : Retry count overflow\n",
+         [](auto& t) {
+             // Six periods of 5 s, each a second short at most.
+             EXPECT_GE(t.CaseSeconds(), 6 * 4.0);
+             EXPECT_LE(t.CaseSeconds(), 6 * 5.0 + 1);
+         }},
+        {"no number to dial", 1, [](auto&) { g_strDestination.Set("12a"); }, ERROR_CONNECT_SETUP,
+         " Cannot find a free channel\n",
+         [](auto& t) { t.ExpectProtocolLines({" Connection Setup Phase failed\n", " Program aborted\n"}); }},
+        {"the B channel never comes up", 1, [](auto& t) { t.m_controller.faults.bNoB3Active = true; },
+         ERROR_CONNECT_TIMEOUT, "\nERROR : Retry count overflow\n",
+         [](auto& t) {
+             // Three periods of 10 s, then the hang-up.
+             EXPECT_GE(t.CaseSeconds(), 3 * 9.0);
+             EXPECT_LE(t.CaseSeconds(), 3 * 10.0 + 1 + 6);
+         }},
+        {"the called party is busy", 1, [](auto& t) { t.m_controller.faults.wCallClearedReason = 0x3491; },
+         ERROR_CONNECT_DISCONNECTED, "\nERROR : Abnormal line disconnection\n"},
+        {"PASSWORD_REQ unanswered", 1, Unanswered(SIM_PASSWORD_REQ),
+         ERROR_SERVICE_NEGOTIATION, "ERROR : No response for PASSWORD_REQ\n",
+         [](auto& t) {
+             t.ExpectProtocolLines({"ERROR : Failed serviced negotiation because of password mismatch\n"});
+             EXPECT_EQ(t.DataB3Requests(), 3) << "the password request and its two resends";
+         }},
+        {"SERVICE_REQ unanswered", 1, Unanswered(SIM_SERVICE_REQ),
+         ERROR_SERVICE_NEGOTIATION, "ERROR : No response for SERVICE_REQ\n",
+         [](auto& t) { t.ExpectProtocolLines({"ERROR : Failed service negotiation\n"}); }},
+        {"no DATA_B3_CONF", 1, [](auto& t) { t.m_controller.faults.noConfFor = {CAPI_DATA_B3}; }, TIMEOUT_CAPI,
+         "ERROR : CAPI Timeout while sending PASSWORD_REQ\n",
+         [](auto& t) {
+             t.ExpectProtocolLines({"ERROR : Failed serviced negotiation because of password mismatch\n"});
+             EXPECT_EQ(t.DataB3Requests(), 1) << "a confirmation wait sends nothing again";
+         }},
+        {"download: no DATA_B3_CONF in the data phase", 1,
+         [](auto& t) {
+             // From the DATA_NACK that asks for the first packet on.
+             t.OnBlock([&t](const SimBytes& block) {
+                 if (block.size() >= 3 && block[1] == SIM_SVC_DOWNLOAD) {
+                     t.m_controller.faults.noConfFor = {CAPI_DATA_B3};
+                 }
+             });
+         },
+         TIMEOUT_CAPI, "ERROR : CAPI Timeout while sending DATA_ACK or DATA_NACK\n"},
+        {"VERSION_REQ unanswered", 1, Unanswered(SIM_VERSION_REQ),
+         ERROR_NO_RESPONSE, "ERROR : No VERSION_INF from TKX-900\n",
+         [](auto& t) { t.ExpectProtocolLines({"ERROR : Failed version request\n"}); }},
+        {"DATABASE_INF unanswered", 1, Unanswered(SIM_DATABASE_INF),
+         ERROR_NO_RESPONSE, "ERROR : Failed database information\n"},
+        {"START_REQ unanswered", 1, Unanswered(SIM_START_REQ),
+         ERROR_NO_RESPONSE, "ERROR : No START_ACK from TKX-900\n",
+         [](auto& t) { t.ExpectProtocolLines({"ERROR : Failed service start\n"}); }},
+        {"the line goes during the service request", 1,
+         [](auto& t) { t.m_system.faults.clearCallAtRequest = {{SIM_CLASS_NEGO, SIM_SERVICE_REQ}}; },
+         ERROR_DISC_NEGOTIATION, "ERROR : Disconnection while sending SERVICE_REQ\n",
+         [](auto& t) { t.ExpectProtocolLines({"ERROR : Failed service negotiation\n"}); }},
+        // The data length is refused like a bad sum: the packet is asked for again.
+        {"download: a data length over 1024", 1,
+         [](auto& t) {
+             t.ChangeAnswers([bDone = false](std::vector<SimBytes>& blocks) mutable {
+                 for (SimBytes& b : blocks) {
+                     if (!bDone && b.size() == 1036 && b[2] == 0x15 && b[6] == 2) {
+                         b[7] = 0x04;
+                         b[8] = 0x01;
+                         const uint16_t wSum = SimDataPcSum(b);
+                         b[1033] = uint8_t(wSum >> 8);
+                         b[1034] = uint8_t(wSum);
+                         bDone = true;
+                     }
+                 }
+             });
+         },
+         0, "ERROR : data length 1025 of packet 2 exceeds 1024\n",
+         [](auto& t) {
+             const auto& nacks = t.m_system.Record().nacksReceived;
+             EXPECT_EQ(std::count(nacks.begin(), nacks.end(), 2u), 1);
+         }},
         {"model mismatch", 1, [](auto& t) { t.m_system.strVersion = ForeignVersionText(SYS_TKX70); },
          ERROR_CHECK_FAILED, "ERROR : Failed version request\n",
          [](auto& t) {
              EXPECT_FALSE(t.m_frontEnd.MessageBoxes().empty());
+             EXPECT_NE(g_strVersion.Get(), t.m_system.strVersion) << "a refused system's version is not kept";
              EXPECT_EQ(t.DataB3Requests(), 3) << "password, service, version and nothing after";
          }},
     };
@@ -153,6 +343,13 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
         SCOPED_TRACE(c.szName);
         IsdnSessionTest& t = *this;
         m_system.faults = SimIsdnFaults{};
+        m_controller.faults = SimCapiFaults{};
+        m_controller.answer = m_systemAnswer;
+        SetCapiDriver(&m_driver);
+        beforeJob = nullptr;
+        g_strDestination.Set("123");
+        // A download starts from no file, so that what it leaves is its own.
+        std::filesystem::remove_all(DbFile());
         m_system.strVersion = FindSimModel(SYS_TKX70)->szVersion;
         m_system.abPassword.assign(std::begin(kPassword), std::end(kPassword));
         if (c.nUpDownSelect == 0) {
@@ -164,7 +361,9 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
         m_tCaseStart = m_clock.Now();
         EXPECT_EQ(RunJob(c.nUpDownSelect), c.nResult);
         if (*c.szProtocolText != 0) {
-            EXPECT_NE(ProtocolText().find(c.szProtocolText), std::string::npos) << ProtocolText().substr(0, 4000);
+            const std::string strProtocol = ProtocolText();
+            EXPECT_NE(strProtocol.find(c.szProtocolText), std::string::npos)
+                << strProtocol.substr(strProtocol.size() > 3000 ? strProtocol.size() - 3000 : 0);
         }
         // A failure never ends the service: the system sees the line go.
         EXPECT_EQ(m_system.Record().bServiceEnded, c.nResult == 0);
@@ -180,8 +379,14 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
             c.nResult != ERROR_SERVICE_NACK && c.nResult != ERROR_PASSWORD_NACK) {
             EXPECT_EQ(FileFlag1() & kFlag1Whole, 0) << "a failed download leaves Flag1 clear";
         }
+        // Nothing is left running: the call, the registration, the files.
         EXPECT_FALSE(m_controller.CallUp());
+        EXPECT_EQ(m_driver.Releases(), m_driver.Registrations());
+        EXPECT_EQ(g_pProtocolFile, nullptr);
+        EXPECT_EQ(g_pPacketLog, nullptr);
+        EXPECT_EQ(g_pIsdnDbFile, nullptr);
     }
+    SetCapiDriver(&m_driver);
 }
 
 TEST_F(IsdnSessionTest, WithoutAStartUpDirectoryTheTraceGoesUnderTheDataDirectory) {

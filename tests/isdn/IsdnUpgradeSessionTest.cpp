@@ -176,8 +176,20 @@ TEST_F(IsdnUpgradeSessionTest, AWholeUpgradeSendsTheImageInClass11PacketsAndFlas
     }
     // The packet log holds every byte of each received block, without blanks.
     EXPECT_NE(PacketLogText().find("START_ACK     : 021017011103\n"), std::string::npos);
-    // The upgrade writes no packet trace lines.
-    EXPECT_EQ(ReadText(TraceFilePath()).find("> Curr["), std::string::npos);
+    // Every packet has its trace line, without the file position.
+    const std::string strTrace = ReadText(TraceFilePath());
+    char szFirstLine[64];
+    std::snprintf(szFirstLine, sizeof szFirstLine, " %02X %02X %02X", unsigned(m_image[0]), unsigned(m_image[1]),
+                  unsigned(m_image[2]));
+    EXPECT_NE(strTrace.find(szFirstLine), std::string::npos);
+    EXPECT_NE(strTrace.find(" ..(576 bytes)"), std::string::npos);
+    size_t nFullLines = 0;
+    for (size_t n = strTrace.find(" ..(1024 bytes)"); n != std::string::npos;
+         n = strTrace.find(" ..(1024 bytes)", n + 1)) {
+        ++nFullLines;
+    }
+    EXPECT_EQ(nFullLines, 976u);
+    EXPECT_EQ(strTrace.find("> Curr["), std::string::npos);
 
     // The password went to the system and nowhere else.
     EXPECT_FALSE(HoldsPassword(strProtocol));
@@ -231,6 +243,14 @@ TEST_F(IsdnUpgradeSessionTest, EndingsOfAnUpgrade) {
          "ERROR : No FLASH_UP_ACK from TKX-900/900E\n"},
         {"line lost during the image", [](auto& s) { s.faults.clearCallAtPacket = 2; }, ERROR_DISC_TRANSMISSION, 1,
          0, false, "\nERROR : Abnormal line disconnection\n"},
+        {"line lost at the checksum check",
+         [](auto& s) { s.faults.clearCallAtRequest = {{SIM_SVC_UPGRADE, SIM_CHECKSUM_INF}}; }, ERROR_DISC_CHECKSUM, 1,
+         0, false, "ERROR : Disconnection while sending CHECKSUM_INF\n"},
+        {"line lost at the restart", [](auto& s) {
+             s.faults.nChecksumNacks = 1;
+             s.faults.clearCallAtRequest = {{SIM_SVC_UPGRADE, SIM_RESTART_REQ}};
+         },
+         ERROR_DISC_RESTART, 1, 0, false, "ERROR : Disconnection while sending RESTART_REQ\n"},
     };
     for (const UpgradeCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -252,6 +272,8 @@ TEST_F(IsdnUpgradeSessionTest, EndingsOfAnUpgrade) {
         if (c.bSuccess) {
             EXPECT_EQ(m_system.Record().abUpgradeImage, m_image);
         }
+        EXPECT_FALSE(m_controller.CallUp());
+        EXPECT_EQ(m_driver.Releases(), m_driver.Registrations());
     }
 }
 
@@ -276,6 +298,8 @@ TEST_F(IsdnUpgradeSessionTest, AnotherModelsSystemEndsTheJobBeforeAnyOfTheImage)
     EXPECT_TRUE(m_system.Record().dataPcClasses.empty());
     EXPECT_FALSE(g_bTransferSuccess.load());
     EXPECT_NE(ProtocolText().find("ERROR : Failed version request\n"), std::string::npos);
+    // The upgrade keeps the system's version before its model check.
+    EXPECT_EQ(g_strVersion.Get(), m_system.strVersion);
     // The upgrade writes nothing about the system into the profile.
     EXPECT_EQ(ReadProfileInt(kProfVersionType), 77);
 }

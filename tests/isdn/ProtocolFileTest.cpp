@@ -33,14 +33,14 @@ protected:
 
     // One whole call at the trace level: register, connect, the password frame, the network's
     // clearing; returns the protocol file's text.
-    std::string RunCallAtLevel(int nTraceLevel) {
+    std::string RunCallAtLevel(int nTraceLevel, const Bytes& block = kPasswordReq) {
         SetTraceSwitches(nTraceLevel);
         g_bListenConfirmed = g_bDataConfirmed = g_bB3Connected = g_bLineDisconnected = false;
         const std::string strBase = MakeIsdnTraceBase(m_dir.Path().string(), 1, 2, nTraceLevel);
         EXPECT_TRUE(OpenProtocolFile(strBase));
         EXPECT_TRUE(RegisterAndListen());
         EXPECT_TRUE(ConnectCall());
-        EXPECT_EQ(SendData_h(g_anConnId[0], kPasswordReq.data(), kPasswordReq.size(), 1), 0u);
+        EXPECT_EQ(SendData_h(g_anConnId[0], block.data(), block.size(), 1), 0u);
         PollUntil([] { return g_bDataConfirmed; });
         m_controller.ClearCall(0x3490);
         PollUntil([] { return g_bLineDisconnected; });
@@ -77,6 +77,28 @@ TEST_F(ProtocolFileTest, EachTraceLevelWritesItsLinesAndNeverThePassword) {
         for (const char* szPassword : {"Qj7z", "51 6a 37 7a", "516a377a"}) {
             EXPECT_EQ(strText.find(szPassword), std::string::npos) << szPassword;
         }
+    }
+}
+
+TEST_F(ProtocolFileTest, OnlyAPasswordFrameAtTheBlockStartLosesItsPasswordBytes) {
+    struct Case {
+        const char* szName;
+        Bytes block;
+        const char* szDataLine;
+    };
+    const Case cases[] = {
+        {"password of four bytes", kPasswordReq, " = <02 10 18 04 03>"},
+        {"no password", {0x02, 0x10, 0x18, 0x00, 0x03}, " = <02 10 18 00 03>"},
+        {"the password frame's bytes inside a data packet",
+         {0x02, 0x12, 0x15, 0x00, 0x02, 0x10, 0x18, 0x04, 'A', 'B', 'C', 'D', 0x03},
+         " = <02 12 15 00 02 10 18 04>ABCD<03>"},
+        {"the password frame's bytes behind another frame's start",
+         {0x02, 0x10, 0x14, 0x02, 0x10, 0x18, 0x04, 'W', 'X', 'Y', 'Z', 0x03}, " = <02 10 14 02 10 18 04>WXYZ<03>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        const std::string strText = RunCallAtLevel(0, c.block);
+        EXPECT_NE(strText.find(ParamLine(1, "Data", c.szDataLine)), std::string::npos) << strText.substr(0, 3000);
     }
 }
 

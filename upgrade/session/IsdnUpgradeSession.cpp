@@ -35,7 +35,11 @@ void CloseImage() {
     }
 }
 
-int CheckUpgradeVersion() { return UpgradeModelFits(g_szIsdnVersionText) ? 0 : ERROR_CHECK_FAILED; }
+// The upgrade tool keeps the system's version before its model check.
+int CheckUpgradeVersion() {
+    g_strVersion.Set(g_szIsdnVersionText);
+    return UpgradeModelFits(g_szIsdnVersionText) ? 0 : ERROR_CHECK_FAILED;
+}
 
 int TransferImage() {
     const int nResult = ISDN_SendData();
