@@ -190,6 +190,9 @@ TEST_F(IsdnUpgradeSessionTest, AWholeUpgradeSendsTheImageInClass11PacketsAndFlas
     }
     EXPECT_EQ(nFullLines, 976u);
     EXPECT_EQ(strTrace.find("> Curr["), std::string::npos);
+    // The image's sum is told in the protocol file alone.
+    EXPECT_EQ(strTrace.find("FilePosition"), std::string::npos);
+    EXPECT_EQ(strTrace.find("dwSum"), std::string::npos);
 
     // The password went to the system and nowhere else.
     EXPECT_FALSE(HoldsPassword(strProtocol));

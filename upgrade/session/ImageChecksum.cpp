@@ -12,33 +12,40 @@ constexpr size_t kChecksumPieceSize = 2000;  // the image is read in pieces of t
 
 }  // namespace
 
-bool CalcImageChecksum(const std::string& strPath, uint16_t& wSum) {
+ImageSum SumImageBytes(const std::string& strPath) {
+    ImageSum sum;
     std::FILE* file = std::fopen(strPath.c_str(), "rb");
     if (file == nullptr) {
-        MonitorPrint(" File Open Error........\n ");
-        return false;
+        return sum;
     }
-    uint16_t wTotal = 0;
-    uint64_t nTotalBytes = 0;
     uint8_t abPiece[kChecksumPieceSize];
     size_t nRead = 0;
     while ((nRead = std::fread(abPiece, 1, sizeof abPiece, file)) > 0) {
         for (size_t i = 0; i < nRead; ++i) {
-            wTotal = static_cast<uint16_t>(wTotal + abPiece[i]);
+            sum.wSum = static_cast<uint16_t>(sum.wSum + abPiece[i]);
         }
-        nTotalBytes += nRead;
+        sum.nTotalBytes += nRead;
     }
+    sum.nFinalRead = nRead;
     // A read error would leave the sum short of the image: the image is then as good as unreadable.
-    const bool bReadFailed = std::ferror(file) != 0;
-    WriteTraceLinef("Calculate cheksum ... Total %d bytes, Final %d bytes :", static_cast<int>(nTotalBytes),
-                    static_cast<int>(nRead));
+    sum.bRead = std::ferror(file) == 0;
+    sum.bOpened = true;
     std::fclose(file);
-    if (bReadFailed) {
+    return sum;
+}
+
+bool CalcImageChecksum(const std::string& strPath, uint16_t& wSum) {
+    const ImageSum sum = SumImageBytes(strPath);
+    if (sum.bOpened) {
+        WriteTraceLinef("Calculate cheksum ... Total %d bytes, Final %d bytes :", static_cast<int>(sum.nTotalBytes),
+                        static_cast<int>(sum.nFinalRead));
+    }
+    if (!sum.bOpened || !sum.bRead) {
         MonitorPrint(" File Open Error........\n ");
         return false;
     }
-    wSum = wTotal;
-    WriteTraceLinef("dwSum(wChecksum) = %04x(%04x)", static_cast<unsigned>(wTotal), static_cast<unsigned>(wTotal));
+    wSum = sum.wSum;
+    WriteTraceLinef("dwSum(wChecksum) = %04x(%04x)", static_cast<unsigned>(sum.wSum), static_cast<unsigned>(sum.wSum));
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "upgrade/session/IsdnUpgradeSession.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "isdn/IsdnReplies.h"
@@ -16,6 +15,7 @@
 #include "links/Numbering.h"
 #include "links/PacketTable.h"
 #include "links/StatusLog.h"
+#include "upgrade/session/ImageChecksum.h"
 #include "upgrade/session/IsdnUpgradeReplies.h"
 #include "upgrade/session/UpgradeNegotiation.h"
 #include "upgrade/session/UpgradeSession.h"
@@ -89,12 +89,12 @@ int isdn_upgrade::ISDN_Initialize() {
 }
 
 int ISDN_CalcFileChecksum() {
-    std::error_code error;
-    const uintmax_t nLength = std::filesystem::file_size(g_strIsdnFileName, error);
-    uint16_t wSum = 0;
-    if (error || nLength > UINT32_MAX || !CalcFileChecksum(g_strIsdnFileName, wSum, 0, uint32_t(nLength))) {
+    // The sum goes to the protocol file alone.
+    const ImageSum sum = SumImageBytes(g_strIsdnFileName);
+    if (!sum.bOpened || !sum.bRead) {
         return ERROR_FILE_OPEN;
     }
+    const uint16_t wSum = sum.wSum;
     g_abChecksumTable[0][0] = g_abChecksumTable[0][1] = 0;
     g_abChecksumTable[1][0] = uint8_t(wSum >> 8);
     g_abChecksumTable[1][1] = uint8_t(wSum);
