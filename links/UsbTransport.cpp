@@ -72,7 +72,7 @@ CUsbDevice::~CUsbDevice() { Close(); }
 
 int CUsbDevice::Open() {
     Close();
-    m_hDevice = usbdrv::hOpenDevice();
+    m_hDevice = usbdrv::hOpenDevice([](const std::string& strLine) { WriteTraceLine(strLine); });
     return m_hDevice == kNoUsbDevice ? -1 : 0;
 }
 
