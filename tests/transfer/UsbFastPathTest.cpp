@@ -71,12 +71,11 @@ Bytes Pattern(size_t nCount) {
     return abBytes;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
+// A frame's head, its data, then the ETX.
+Bytes Framed(Bytes head, const Bytes& data) {
+    head.insert(head.end(), data.begin(), data.end());
+    head.push_back(0x03);
+    return head;
 }
 
 class UsbFastPathTest : public ::testing::Test {
@@ -190,16 +189,16 @@ TEST_F(UsbFastPathTest, TheUploadFramesOfEachToolByteForByte) {
     const Case cases[] = {
         {"dbxfer",
          kDbToolTraits,
-         {UsbData(Concat({{0x02, 0x12, 0x15, 0x04, 0x00}, abFirst, {0x03}})),
-          UsbData(Concat({{0x02, 0x12, 0x15, 0x03, 0xE8}, abLast, {0x03}}))},
+         {UsbData(Framed({0x02, 0x12, 0x15, 0x04, 0x00}, abFirst)),
+          UsbData(Framed({0x02, 0x12, 0x15, 0x03, 0xE8}, abLast))},
          {"USB_FASTDataSend : total send : 2036 bytes"},
          {milliseconds(500), milliseconds(2), milliseconds(20)}},
         {"swxfer",
          kUpgradeToolTraits,
          {Bytes{0x02, 0x43, 0x13, 0x04, 0x06, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00},
-          UsbData(Concat({{0x02, 0x11, 0x15, 0x04, 0x00}, abFirst, {0x03}})),
+          UsbData(Framed({0x02, 0x11, 0x15, 0x04, 0x00}, abFirst)),
           Bytes{0x02, 0x43, 0x13, 0x03, 0xEE, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00},
-          UsbData(Concat({{0x02, 0x11, 0x15, 0x03, 0xE8}, abLast, {0x03}}))},
+          UsbData(Framed({0x02, 0x11, 0x15, 0x03, 0xE8}, abLast))},
          {"USB_FASTDataSend : filesize : 2024 bytes", "USB_FASTDataSend : total send : 2036 bytes"},
          {milliseconds(500), milliseconds(20)}},
     };
