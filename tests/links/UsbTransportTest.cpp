@@ -1,6 +1,8 @@
 // The USB driver library against a device of the test's own (a SOCK_SEQPACKET listener), and the
-// USB link's frame readers: what goes out as one transfer, what a read hands out, removal, and
-// which transfers count as one frame.
+// USB link's frame readers: what goes out as one transfer, what a read hands out, removal, which
+// servers and folders the library refuses (and the trace lines that say why), the bounds of what
+// it holds unread, which transfers count as a frame, the dumps of what goes out, and each tool's
+// prompt wait.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
