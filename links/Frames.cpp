@@ -260,23 +260,27 @@ std::vector<uint8_t> BuildServiceEndInf(uint8_t byService, bool bRestart) {
             ETX};
 }
 
-std::string DumpFrameBytes(const char* szHead, const uint8_t* pBytes, int nLength) {
+std::string DumpFrameBytes(const char* szHead, const uint8_t* pBytes, int nLength,
+                           const std::vector<bool>& abLeftOut) {
     const int nCount = pBytes == nullptr ? 0 : std::max(nLength, 0);
 
-    // The four data bytes behind every PASSWORD_REQ head (STX, class, type, LEN 4) are masked,
+    // The four data bytes behind every PASSWORD_REQ head (STX, class, type, LEN 4) are left out,
     // also when the dump ends inside them.
-    std::vector<bool> abMasked(static_cast<size_t>(nCount), false);
+    std::vector<bool> abSkipped(static_cast<size_t>(nCount), false);
+    std::copy_n(abLeftOut.begin(), std::min(abLeftOut.size(), abSkipped.size()), abSkipped.begin());
     for (int i = 0; i + 3 < nCount; ++i) {
         if (IsPasswordReqHead(pBytes + i)) {
             const int nEnd = std::min(i + 4 + kPasswordSize, nCount);
-            std::fill(abMasked.begin() + i + 4, abMasked.begin() + nEnd, true);
+            std::fill(abSkipped.begin() + i + 4, abSkipped.begin() + nEnd, true);
             i = nEnd - 1;
         }
     }
 
     std::string strDump = FormatText("%s[%d]:", szHead == nullptr ? "" : szHead, nCount);
     for (int i = 0; i < nCount; ++i) {
-        strDump += abMasked[static_cast<size_t>(i)] ? std::string(" **") : FormatText(" %02x", pBytes[i]);
+        if (!abSkipped[static_cast<size_t>(i)]) {
+            strDump += FormatText(" %02x", pBytes[i]);
+        }
     }
     return strDump;
 }

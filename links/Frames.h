@@ -69,5 +69,7 @@ std::vector<uint8_t> BuildFlashUpReq();
 std::vector<uint8_t> BuildServiceEndInf(uint8_t byService, bool bRestart);
 
 // A byte dump "<head>[n]:" followed by " %02x" per byte, e.g. DumpFrameBytes("WriteData", p, n).
-// The four password bytes of every PASSWORD_REQ frame among the bytes are shown as " **".
-std::string DumpFrameBytes(const char* szHead, const uint8_t* pBytes, int nLength);
+// The four password bytes of every PASSWORD_REQ frame among the bytes are left out of the line, and
+// so is every byte abLeftOut marks (the access word); n stays the number of all bytes.
+std::string DumpFrameBytes(const char* szHead, const uint8_t* pBytes, int nLength,
+                           const std::vector<bool>& abLeftOut = {});

@@ -20,18 +20,6 @@ constexpr int kPromptPasses = 7;
 constexpr int kPromptReadSize = 256;
 constexpr uint8_t kCarriageReturn = 0x0D;
 
-// A byte dump whose masked bytes show as " **".
-std::string DumpMasked(const char* szHead, const uint8_t* pBytes, int nCount, const std::vector<bool>& abMasked) {
-    std::string strDump = DumpFrameBytes(szHead, pBytes, nCount);
-    const size_t nHeadLength = strDump.size() - 3 * static_cast<size_t>(nCount);
-    for (size_t i = 0; i < abMasked.size(); ++i) {
-        if (abMasked[i]) {
-            strDump.replace(nHeadLength + 3 * i, 3, " **");
-        }
-    }
-    return strDump;
-}
-
 // Every frame the extraction can never hand out drops its front STX, so rescanning always ends.
 int TakePendingFrame(const FrameRule& rule, uint8_t* pBuffer, int nSize) {
     int nFrame = ExtractFrame(g_abRecvBuffer, pBuffer, nSize, rule);
@@ -100,7 +88,7 @@ CSerialLink::CSerialLink(CSerialIo& io, std::string strAccessWord, const CPacket
     : m_io(io), m_strAccessWord(std::move(strAccessWord)), m_receivedMask(m_strAccessWord), m_traits(traits) {}
 
 std::string CSerialLink::DumpReceived(const char* szHead, const uint8_t* pBytes, int nCount) {
-    return DumpMasked(szHead, pBytes, nCount, m_receivedMask.MaskPiece(pBytes, nCount));
+    return DumpFrameBytes(szHead, pBytes, nCount, m_receivedMask.MaskPiece(pBytes, nCount));
 }
 
 std::string CSerialLink::MaskReceivedText(const uint8_t* pBytes, int nCount) {
@@ -141,7 +129,7 @@ bool SERIAL_WriteData(CSerialLink& link) {
         return false;
     }
     CAccessWordMask mask(link.AccessWord());
-    MonitorPrint(DumpMasked("WriteData", abPending.data(), nCount, mask.MaskPiece(abPending.data(), nCount)));
+    MonitorPrint(DumpFrameBytes("WriteData", abPending.data(), nCount, mask.MaskPiece(abPending.data(), nCount)));
     return true;
 }
 

@@ -5,8 +5,9 @@
 //
 // The steps work on a CSerialLink: the job's port seen through CSerialIo (so that unit tests can
 // script the system's side byte for byte) together with the job's access word. The access word
-// never reaches a status line, a trace line or a dump: the write dump shows its letters as "**",
-// and since a system may echo what it receives, every dump or trace of received bytes masks it too.
+// never reaches a status line, a trace line or a dump: the write dump leaves its letters out,
+// and since a system may echo what it receives, every dump of received bytes leaves it out too and
+// every trace of received text masks it.
 // All waits are timed waits on the process clock.
 #pragma once
 

@@ -15,21 +15,25 @@ std::vector<uint8_t> BuildTerminalFrame(const std::string& strText) {
     return frame;
 }
 
-bool ParseTerminalFrame(const uint8_t* pFrame, int nLength, std::string& strText) {
-    strText.clear();
-    if (pFrame == nullptr || nLength < kTerminalHead + 1 || pFrame[0] != STX || pFrame[1] != CLASS_TERMINAL ||
-        pFrame[2] != TYPE_TERMINAL_CHARS) {
-        return false;
+std::string TerminalCharacters(const uint8_t* pFrame, int nLength) {
+    if (pFrame == nullptr || nLength < kTerminalFrameExtra) {
+        return std::string();
     }
-    const int nCount = (pFrame[3] << 8) | pFrame[4];
-    if (nLength != nCount + kTerminalHead + 1 || pFrame[nLength - 1] != ETX) {
-        return false;
-    }
-    strText.assign(reinterpret_cast<const char*>(pFrame + kTerminalHead), static_cast<size_t>(nCount));
-    return true;
+    return std::string(reinterpret_cast<const char*>(pFrame + kTerminalHead),
+                       static_cast<size_t>(nLength - kTerminalFrameExtra));
 }
 
-bool IsOneUsbFrame(const uint8_t* pFrame, int nLength, const FrameRule& rule) {
-    return pFrame != nullptr && nLength >= kFrameSizeNoData && nLength <= kPacketBufferSize && pFrame[0] == STX &&
-           pFrame[nLength - 1] == ETX && IsCompletePacket(pFrame, nLength, rule);
+int UsbFrameLength(const uint8_t* pFrame, int nLength, const FrameRule& rule) {
+    if (pFrame == nullptr || nLength < kFrameSizeNoData || nLength > kPacketBufferSize) {
+        return -1;
+    }
+    // A frame without data is 4 bytes whatever follows; one with data is LEN + 5.
+    int nFrame = kFrameSizeNoData;
+    if (!IsCompletePacket(pFrame, nFrame, rule)) {
+        nFrame = pFrame[3] + kFrameOverhead;
+        if (nFrame > nLength || !IsCompletePacket(pFrame, nFrame, rule)) {
+            return -1;
+        }
+    }
+    return pFrame[nFrame - 1] == ETX ? nFrame : -1;
 }

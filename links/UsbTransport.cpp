@@ -7,7 +7,6 @@
 #include "links/JobState.h"
 #include "links/StatusLog.h"
 #include "links/SystemChecks.h"
-#include "platform/Format.h"
 
 namespace {
 
@@ -30,25 +29,22 @@ int ReadWithin(CUsbDevice& device, uint8_t* pBuffer, int n, Milliseconds timeout
     }
 }
 
-// "WriteData[n]:" with the characters of a terminal frame (the access word) and the password of
-// a PASSWORD_REQ shown as "**"; the Enter frame's CR stays visible.
+// "WriteData[n]:" without the characters of a terminal frame (the access word) and without the
+// password of a PASSWORD_REQ; the Enter frame's CR stays in.
 std::string DumpSentFrame(const std::vector<uint8_t>& frame) {
-    std::string strText;
-    if (frame.size() <= kTerminalHead || frame[1] != CLASS_TERMINAL) {
-        return DumpFrameBytes("WriteData", frame.data(), static_cast<int>(frame.size()));
+    std::vector<bool> abLeftOut(frame.size(), false);
+    if (frame.size() > kTerminalHead && frame[1] == CLASS_TERMINAL) {
+        for (size_t i = kTerminalHead; i + 1 < frame.size(); ++i) {
+            abLeftOut[i] = frame[i] != kCarriageReturn;
+        }
     }
-    strText = FormatText("WriteData[%d]:", static_cast<int>(frame.size()));
-    for (size_t i = 0; i < frame.size(); ++i) {
-        const bool bCharacter = i >= kTerminalHead && i + 1 < frame.size() && frame[i] != kCarriageReturn;
-        strText += bCharacter ? std::string(" **") : FormatText(" %02x", frame[i]);
-    }
-    return strText;
+    return DumpFrameBytes("WriteData", frame.data(), static_cast<int>(frame.size()), abLeftOut);
 }
 
 }  // namespace
 
-const UsbAccessTraits kDbUsbAccess{true, false};
-const UsbAccessTraits kUpgradeUsbAccess{false, true};
+const UsbAccessTraits kDbUsbAccess{true, 7, false, false};
+const UsbAccessTraits kUpgradeUsbAccess{false, kTerminalFrameExtra, true, true};
 
 const CPacketLinkTraits kUsbLinkTraits{
     ": Fail to receive NEGO_START",
@@ -72,7 +68,7 @@ CUsbDevice::~CUsbDevice() { Close(); }
 
 int CUsbDevice::Open() {
     Close();
-    m_hDevice = usbdrv::hOpenDevice();
+    m_hDevice = usbdrv::hOpenDevice([](const std::string& strLine) { WriteTraceLine(strLine); });
     return m_hDevice == kNoUsbDevice ? -1 : 0;
 }
 
@@ -80,7 +76,8 @@ int CUsbDevice::Read(uint8_t* pBuffer, int n) {
     if (pBuffer == nullptr || m_hDevice == kNoUsbDevice) {
         return -1;
     }
-    const int nRead = usbdrv::ReadWithSetupPacket(m_hDevice, pBuffer, n, pBuffer);
+    const int nRead = m_eReadCall == UsbReadCall::Plain ? usbdrv::Read(m_hDevice, pBuffer, n)
+                                                        : usbdrv::ReadWithSetupPacket(m_hDevice, pBuffer, n, pBuffer);
     return nRead < 0 || nRead > n ? -1 : nRead;
 }
 
@@ -133,22 +130,12 @@ int CUsbPacketLink::ReadPacket(uint8_t* pBuffer, int nSize) {
     nSize = std::min(nSize, kPacketBufferSize);
     uint8_t abRead[kPacketBufferSize];
     const int nRead = ReadWithin(m_device, abRead, nSize, kUsbPacketWait);
-    if (nRead <= 0) {
-        MonitorPrint(".");
+    const int nFrame = UsbFrameLength(abRead, nRead, m_traits.frameRule);
+    if (nFrame < 0) {
         return -1;
     }
-    const std::string strDump = DumpFrameBytes("OnePacket-Received", abRead, nRead);
-    if (m_traits.bReceivedDumpIsStatusLine) {
-        MonitorPrint(strDump);
-    } else {
-        WriteTraceLine(strDump);
-    }
-    // One transfer is one frame: anything else is no reply.
-    if (!IsOneUsbFrame(abRead, nRead, m_traits.frameRule)) {
-        return -1;
-    }
-    std::copy(abRead, abRead + nRead, pBuffer);
-    return nRead;
+    std::copy(abRead, abRead + nFrame, pBuffer);
+    return nFrame;
 }
 
 bool CUsbPacketLink::IsLinkLost() { return USB_IsLinkLost(); }
@@ -172,20 +159,22 @@ bool USB_SendEnter(CUsbPacketLink& link) {
 }
 
 bool USB_WaitPrompt(CUsbPacketLink& link) {
-    const bool bDbTool = link.Access().bPauseBeforePromptRead;
+    const UsbAccessTraits& access = link.Access();
     size_t nMatched = 0;
     for (int nRead = 1; nRead <= kPromptReads; ++nRead) {
         uint8_t abRead[kPromptReadSize];
         int nLength = 0;
-        if (bDbTool) {
+        if (access.bPauseBeforePromptRead) {
             PauseOnFreshEvent(kPromptPause);
             nLength = link.Device().Read(abRead, kPromptReadSize);
         } else {
             nLength = ReadWithin(link.Device(), abRead, kPromptReadSize, kUsbPromptReadWait);
         }
-        std::string strText;
-        if (!ParseTerminalFrame(abRead, nLength, strText)) {
-            if (!bDbTool) {
+        if (nLength < 0) {
+            return false;
+        }
+        if (nLength < access.nLeastPromptRead) {
+            if (access.bShortReadEndsWait) {
                 return false;
             }
             if (nRead % 2 == 0) {
@@ -193,6 +182,7 @@ bool USB_WaitPrompt(CUsbPacketLink& link) {
             }
             continue;
         }
+        const std::string strText = TerminalCharacters(abRead, nLength);
         for (const char c : strText) {
             if (nMatched < static_cast<size_t>(kPromptLength) && c == kPrompt[nMatched]) {
                 ++nMatched;
@@ -207,7 +197,7 @@ bool USB_WaitPrompt(CUsbPacketLink& link) {
             if (nRead % 2 == 0) {
                 MonitorPrint(". ");
             }
-        } else if (link.Access().bUnmatchedTextIsStatusLine) {
+        } else if (access.bUnmatchedTextIsStatusLine) {
             MonitorPrint(strShown);
         } else {
             WriteTraceLine(strShown);

@@ -3,10 +3,11 @@
 // block confirmation run (CUsbPacketLink), and the access step that answers the system's
 // "PASSWORD: " prompt with the access word, carried in terminal-character frames
 //   02 14 10 <count high> <count low> <characters> 03.
-// Each driver transfer is one frame. A frame read is handed out only when its bytes are exactly
-// one frame by the tool's length rule (a terminal frame by its 2-byte count), never more than the
-// 64 bytes a packet frame may have. A write fails unless the whole frame went. The link has gone
-// once the driver's removal notice has set g_bUsbDetached.
+// Each driver transfer is one frame. A packet read is handed out when the transfer begins with a
+// whole frame by the tool's length rule and holds no more than the 64 bytes of a packet buffer
+// (bytes behind the frame are ignored); a prompt read takes the characters between a terminal
+// frame's head and tail. A write fails unless the whole frame went. The link has gone once the
+// driver's removal notice has set g_bUsbDetached.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,13 @@
 #include "links/UsbFrames.h"
 #include "platform/UsbDriver.h"
 
+// The driver call a tool reads with: the database tool's ReadWithSetupPacket, the upgrade tool's Read.
+enum class UsbReadCall { WithSetupPacket, Plain };
+
 // The driver's device handle of one session.
 class CUsbDevice {
 public:
-    CUsbDevice() = default;
+    explicit CUsbDevice(UsbReadCall eReadCall = UsbReadCall::WithSetupPacket) : m_eReadCall(eReadCall) {}
     virtual ~CUsbDevice();
     CUsbDevice(const CUsbDevice&) = delete;
     CUsbDevice& operator=(const CUsbDevice&) = delete;
@@ -37,14 +41,20 @@ public:
     UsbHandle Handle() const { return m_hDevice; }
 
 private:
+    const UsbReadCall m_eReadCall;
     UsbHandle m_hDevice = kNoUsbDevice;
 };
 
-// What the tools' access steps do differently on USB.
+// What the tools' access steps do differently on USB. In both, a failed driver read ends the
+// prompt wait.
 struct UsbAccessTraits {
-    // The database tool pauses 500 ms before each prompt read; the upgrade tool reads at once,
-    // and a read that brings no frame ends its wait.
+    // The database tool pauses 500 ms before each prompt read; the upgrade tool reads at once.
     bool bPauseBeforePromptRead;
+    // The fewest bytes of a read whose characters are matched (7 in the database tool, 6 in the
+    // upgrade tool, where a head and a tail with nothing between them count as text too).
+    int nLeastPromptRead;
+    // A read of fewer bytes (or none) ends the wait (the upgrade tool) or counts as nothing yet.
+    bool bShortReadEndsWait;
     // Unmatched prompt text goes to the monitor (else to the trace file alone).
     bool bUnmatchedTextIsStatusLine;
 };
@@ -69,7 +79,7 @@ public:
     // The frame in one driver write, then its "WriteData[%d]:" dump (the password masked).
     bool SendFrame(const std::vector<uint8_t>& frame) override;
     // One frame of at most nSize (≤ 64) bytes; -1 when none came within kUsbPacketWait or the
-    // transfer that came is not exactly one frame.
+    // transfer that came does not begin with a whole frame.
     int ReadPacket(uint8_t* pBuffer, int nSize) override;
     bool IsLinkLost() override;
     const CPacketLinkTraits& Traits() const override { return m_traits; }

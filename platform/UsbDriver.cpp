@@ -2,13 +2,14 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Format.h"
 #include "platform/FrontEnd.h"
 #include "platform/Profile.h"
 
@@ -28,26 +30,49 @@ constexpr const char* kKeyEndpoint = "Endpoint";
 constexpr const char* kEndpointName = "tkx-usb-device";
 constexpr int kPollSliceMs = 50;
 
+// One received transfer; nLength is its length on the wire, above the bytes kept when it was cut.
+struct Transfer {
+    std::vector<uint8_t> abBytes;
+    int nLength = 0;
+};
+
 // One open handle: the socket, the transfers that arrived, and whether the device went.
 class CDevice {
 public:
-    explicit CDevice(int nFd) : m_nFd(nFd), m_reader([this] { ReadLoop(); }) {}
+    CDevice(int nFd, UsbTraceSink trace) : m_nFd(nFd), m_trace(std::move(trace)), m_reader([this] { ReadLoop(); }) {}
     ~CDevice() {
-        m_bStop.store(true);
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_bStop = true;
+        }
+        m_room.notify_all();
         m_reader.join();
         ::close(m_nFd);
     }
 
     int Take(uint8_t* pBuffer, int nLength) {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_received.empty()) {
-            return m_bRemoved ? -1 : 0;
+        Transfer transfer;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            if (m_received.empty()) {
+                return m_bRemoved ? -1 : 0;
+            }
+            transfer = std::move(m_received.front());
+            m_received.pop_front();
         }
-        const std::vector<uint8_t> transfer = std::move(m_received.front());
-        m_received.pop_front();
-        const int nSize = static_cast<int>(transfer.size());
-        std::memcpy(pBuffer, transfer.data(), static_cast<size_t>(std::min(nSize, nLength)));
-        return nSize;
+        m_room.notify_all();
+        const int nKept = static_cast<int>(transfer.abBytes.size());
+        if (transfer.nLength > nKept) {
+            Trace(FormatText("USB transfer of %d bytes cut to %d", transfer.nLength, nKept));
+            return -1;
+        }
+        std::memcpy(pBuffer, transfer.abBytes.data(), static_cast<size_t>(std::min(nKept, nLength)));
+        return nKept;
+    }
+
+    int Queued() {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return static_cast<int>(m_received.size());
     }
 
     int Send(uint8_t byKind, const uint8_t* pBytes, int nLength) {
@@ -84,14 +109,29 @@ public:
     }
 
 private:
+    void Trace(const std::string& strLine) {
+        if (m_trace) {
+            m_trace(strLine);
+        }
+    }
+
+    // While kUsbMaxQueued transfers wait for reads, the next ones stay in the socket, whose sender
+    // then waits: the queue is bounded and nothing the device sends is lost.
+    bool WaitForRoom() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_bStop || static_cast<int>(m_received.size()) < kUsbMaxQueued; });
+        return !m_bStop && !m_bRemoved;
+    }
+
     void ReadLoop() {
         std::vector<uint8_t> message(kUsbMaxTransfer + 1);
-        while (!m_bStop.load() && !IsRemoved()) {
+        while (WaitForRoom()) {
             pollfd pfd{m_nFd, POLLIN, 0};
             if (::poll(&pfd, 1, kPollSliceMs) <= 0) {
                 continue;
             }
-            const ssize_t nGot = ::recv(m_nFd, message.data(), message.size(), MSG_DONTWAIT);
+            // MSG_TRUNC: the result is the message's whole length, also when it did not fit.
+            const ssize_t nGot = ::recv(m_nFd, message.data(), message.size(), MSG_DONTWAIT | MSG_TRUNC);
             if (nGot < 0 && (errno == EAGAIN || errno == EINTR)) {
                 continue;
             }
@@ -100,8 +140,11 @@ private:
                 break;
             }
             if (message[0] == kUsbMsgData) {
+                const size_t nKept = std::min(static_cast<size_t>(nGot), message.size());
+                Transfer transfer{std::vector<uint8_t>(message.begin() + 1, message.begin() + static_cast<long>(nKept)),
+                                  static_cast<int>(nGot - 1)};
                 std::lock_guard<std::mutex> guard(m_mutex);
-                m_received.emplace_back(message.begin() + 1, message.begin() + nGot);
+                m_received.push_back(std::move(transfer));
             }
         }
     }
@@ -125,12 +168,14 @@ private:
     }
 
     const int m_nFd;
+    const UsbTraceSink m_trace;
     std::mutex m_mutex;
-    std::deque<std::vector<uint8_t>> m_received;
+    std::condition_variable m_room;
+    std::deque<Transfer> m_received;
     bool m_bRemoved = false;
     bool m_bNotified = false;
+    bool m_bStop = false;
     CFrontEnd* m_pWindow = nullptr;
-    std::atomic<bool> m_bStop{false};
     std::thread m_reader;
 };
 
@@ -144,12 +189,99 @@ std::shared_ptr<CDevice> Find(UsbHandle hDevice) {
     return it == g_devices.end() ? nullptr : it->second;
 }
 
-std::filesystem::path DefaultEndpoint() {
+// Without a runtime folder: the user's own folder in the temporary folder, never a bare name
+// there that anyone could bind first.
+std::filesystem::path PrivateTempFolder() {
+    return std::filesystem::temp_directory_path() / ("tkx-" + std::to_string(::getuid()));
+}
+
+bool HasRuntimeFolder() {
     const char* szRuntime = std::getenv("XDG_RUNTIME_DIR");
-    if (szRuntime != nullptr && szRuntime[0] == '/') {
-        return std::filesystem::path(szRuntime) / kEndpointName;
+    return szRuntime != nullptr && szRuntime[0] == '/';
+}
+
+std::filesystem::path DefaultEndpoint() {
+    if (HasRuntimeFolder()) {
+        return std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / kEndpointName;
     }
-    return std::filesystem::temp_directory_path() / (std::string(kEndpointName) + "-" + std::to_string(::getuid()));
+    return PrivateTempFolder() / kEndpointName;
+}
+
+// The private folder, made with mode 0700 when missing; refused unless it is a directory (not a
+// link to one) that the user owns and nobody else may enter. strWhy tells a refusal.
+bool CheckPrivateFolder(const std::filesystem::path& folder, std::string& strWhy) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        strWhy = FormatText("USB device folder %s: %s", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        strWhy = FormatText("USB device folder %s: %s", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        strWhy = FormatText("USB device folder %s is refused: it is not a directory", folder.c_str());
+        return false;
+    }
+    if (info.st_uid != ::getuid()) {
+        strWhy = FormatText("USB device folder %s is refused: it belongs to uid %u", folder.c_str(),
+                            static_cast<unsigned>(info.st_uid));
+        return false;
+    }
+    if ((info.st_mode & 077) != 0) {
+        strWhy = FormatText("USB device folder %s is refused: its mode %03o lets others in", folder.c_str(),
+                            static_cast<unsigned>(info.st_mode & 0777));
+        return false;
+    }
+    return true;
+}
+
+// The device's server must run as the user or as root: anyone else could have bound the
+// endpoint to take the access word and the administrator password.
+bool CheckPeer(int nFd, const std::string& strPath, std::string& strWhy) {
+    ucred peer{};
+    socklen_t nSize = sizeof peer;
+    if (::getsockopt(nFd, SOL_SOCKET, SO_PEERCRED, &peer, &nSize) != 0) {
+        strWhy = FormatText("USB device %s: its server cannot be told: %s", strPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (peer.uid != ::getuid() && peer.uid != 0) {
+        strWhy = FormatText("USB device %s is refused: its server runs as uid %u", strPath.c_str(),
+                            static_cast<unsigned>(peer.uid));
+        return false;
+    }
+    return true;
+}
+
+// The connected socket of the device, or -1 with strWhy.
+int ConnectDevice(const std::filesystem::path& endpoint, std::string& strWhy) {
+    const std::string strPath = endpoint.string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (strPath.empty() || strPath.size() >= sizeof(address.sun_path)) {
+        strWhy = FormatText("USB device endpoint \"%s\" is not a usable socket path", strPath.c_str());
+        return -1;
+    }
+    if (!HasRuntimeFolder() && endpoint.parent_path() == PrivateTempFolder() &&
+        !CheckPrivateFolder(endpoint.parent_path(), strWhy)) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, strPath.c_str(), strPath.size() + 1);
+    const int nFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (nFd < 0) {
+        strWhy = FormatText("USB device %s: %s", strPath.c_str(), std::strerror(errno));
+        return -1;
+    }
+    if (::connect(nFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        strWhy = FormatText("USB device %s: %s", strPath.c_str(), std::strerror(errno));
+        ::close(nFd);
+        return -1;
+    }
+    if (!CheckPeer(nFd, strPath, strWhy)) {
+        ::close(nFd);
+        return -1;
+    }
+    return nFd;
 }
 
 }  // namespace
@@ -159,25 +291,18 @@ std::filesystem::path DeviceEndpoint() {
     return GetProfile().GetProfileString(kSectionUsb, kKeyEndpoint, strDefault);
 }
 
-UsbHandle hOpenDevice() {
-    const std::string strPath = DeviceEndpoint().string();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (strPath.empty() || strPath.size() >= sizeof(address.sun_path)) {
-        return kNoUsbDevice;
-    }
-    std::memcpy(address.sun_path, strPath.c_str(), strPath.size() + 1);
-    const int nFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+UsbHandle hOpenDevice(const UsbTraceSink& trace) {
+    std::string strWhy;
+    const int nFd = ConnectDevice(DeviceEndpoint(), strWhy);
     if (nFd < 0) {
-        return kNoUsbDevice;
-    }
-    if (::connect(nFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(nFd);
+        if (trace) {
+            trace(strWhy);
+        }
         return kNoUsbDevice;
     }
     std::lock_guard<std::mutex> guard(g_devicesMutex);
     const UsbHandle hDevice = g_nextHandle++;
-    g_devices[hDevice] = std::make_shared<CDevice>(nFd);
+    g_devices[hDevice] = std::make_shared<CDevice>(nFd, trace);
     return hDevice;
 }
 
@@ -236,6 +361,11 @@ uint32_t dwSendSetupPacket(UsbHandle hDevice, uint8_t byRequestType, uint8_t byR
                                   static_cast<uint8_t>(wLength >> 8),
                                   static_cast<uint8_t>(wLength)};
     return pDevice->Send(kUsbMsgSetup, abFields, sizeof(abFields)) == sizeof(abFields) ? 0 : 1;
+}
+
+int QueuedTransfers(UsbHandle hDevice) {
+    const std::shared_ptr<CDevice> pDevice = Find(hDevice);
+    return pDevice == nullptr ? -1 : pDevice->Queued();
 }
 
 int RegisterNotificationWindowHandle(UsbHandle hDevice, CFrontEnd& window) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -58,6 +59,13 @@ bool CSimUsbLine::Open(std::string& strError) {
         return false;
     }
     std::memcpy(address.sun_path, m_config.strUsbEndpoint.c_str(), m_config.strUsbEndpoint.size() + 1);
+    // The tools' default without a runtime folder is a socket in a folder of the user's own
+    // (tkx-<uid> in the temporary folder), which they take only with mode 0700: a missing folder is
+    // made so.
+    const std::string::size_type nSlash = m_config.strUsbEndpoint.rfind('/');
+    if (nSlash != std::string::npos && nSlash > 0) {
+        ::mkdir(m_config.strUsbEndpoint.substr(0, nSlash).c_str(), 0700);
+    }
     ::unlink(m_config.strUsbEndpoint.c_str());
     m_listenFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||

@@ -28,13 +28,16 @@ struct UsbFastSendTraits {
     uint8_t byClass;         // the frames' class: the service code
     bool bSetupPacket;       // a setup packet precedes each frame
     bool bWholeImage;        // the upgrade tool's image, from its first byte
+    Milliseconds startPause;  // after the start's lines, before the first frame
     const char* szWriteError;
     const char* szDetached;
 };
 
-constexpr UsbFastSendTraits kDbFastSend{SVC_UPLOAD, false, false, "USB Disconnected or Write Error in USB_FASTSEND\n",
+constexpr UsbFastSendTraits kDbFastSend{SVC_UPLOAD, false, false, Milliseconds{2},
+                                        "USB Disconnected or Write Error in USB_FASTSEND\n",
                                         "USB Disconnected.................\n"};
-constexpr UsbFastSendTraits kUpgradeFastSend{SVC_UPGRADE, true, true, "Write Error in USB_FASTDataSend\n",
+constexpr UsbFastSendTraits kUpgradeFastSend{SVC_UPGRADE, true, true, Milliseconds{0},
+                                             "Write Error in USB_FASTDataSend\n",
                                              "RemoveOPKORU CHECK() : USB Disconnected.................\n"};
 
 const UsbFastSendTraits& FastSendTraits() {
@@ -89,6 +92,9 @@ int USB_FASTDataSend(CZmodemSession& session, UsbHandle hDevice) {
         MonitorPrintf("USB_FASTDataSend : filesize : %u bytes", dwRange);
     }
     BeginFastDataSend(session, "USB", dwRange);
+    if (traits.startPause.count() > 0 && session.PauseUnlessCancelled(traits.startPause)) {
+        return Finish(-1);
+    }
 
     uint8_t abPiece[kUsbFastDataMax];
     uint32_t dwSendTotal = 0;  // frame bytes, as the system counts them

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "links/JobState.h"
+#include "links/StatusLog.h"
 #include "transfer/UsbFastPath.h"
 
 namespace {
@@ -25,7 +26,9 @@ int CUsbTransferLink::Write(const uint8_t* pBytes, int nCount) {
 
 bool CUsbTransferLink::Gather() {
     std::vector<uint8_t> abTransfer(kUsbMaxTransfer);
-    for (;;) {
+    // One round of what the driver holds, so that a device that keeps sending never holds the
+    // reader here: only transfers that pile up unread can overrun the pending bytes.
+    for (int nTaken = 0; nTaken < kUsbMaxQueued; ++nTaken) {
         const int nRead = usbdrv::Read(m_hDevice, abTransfer.data(), kUsbMaxTransfer);
         if (nRead == 0) {
             return true;
@@ -33,8 +36,14 @@ bool CUsbTransferLink::Gather() {
         if (nRead < 0 || nRead > kUsbMaxTransfer) {
             return false;
         }
+        if (m_pending.size() + static_cast<size_t>(nRead) > static_cast<size_t>(kUsbMaxPending)) {
+            WriteTraceLinef("USB device sent more than %d bytes ahead of the reads: treated as removed", kUsbMaxPending);
+            g_bUsbDetached.store(true);
+            return false;
+        }
         m_pending.insert(m_pending.end(), abTransfer.begin(), abTransfer.begin() + nRead);
     }
+    return true;
 }
 
 int CUsbTransferLink::Read(uint8_t* pBuffer, int nCount) {

@@ -1,7 +1,9 @@
 // The transfer link of the USB link: ZMODEM's bytes travel as the payload of the device's data
 // transfers (a write of n bytes is one transfer, or several of at most kUsbZmodemPiece bytes), and
-// the received transfers' bytes are read as one stream. The link has gone once the device's
-// removal notice has set g_bUsbDetached. The fast paths are the USB ones (transfer/UsbFastPath.h).
+// the received transfers' bytes are read as one stream, at most kUsbMaxPending of them ahead of the
+// reads: a device that sends more is treated as removed (g_bUsbDetached is set, with a trace line).
+// The link has gone once the device's removal notice has set g_bUsbDetached. The fast paths are the
+// USB ones (transfer/UsbFastPath.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "transfer/TransferLink.h"
 
 inline constexpr int kUsbZmodemPiece = 1024;
+inline constexpr int kUsbMaxPending = 256 * 1024;
 
 class CUsbTransferLink final : public CTransferLink {
 public:
@@ -27,7 +30,8 @@ public:
     int FastDataReceive(CZmodemSession& session) override;
 
 private:
-    // Moves every transfer that has arrived behind the pending bytes; false when the device failed.
+    // Moves every transfer that has arrived behind the pending bytes; false when the device failed
+    // or overran the pending bytes.
     bool Gather();
 
     UsbHandle m_hDevice;

@@ -45,7 +45,10 @@ void PrintUsage() {
                  "  --modem ANSWER             a simulated AT modem on the pty, answering a dial with\n"
                  "                             connect, busy, no-carrier or silence\n"
                  "  --usb PATH                 a USB device served on the socket PATH instead of the\n"
-                 "                             serial line (the tools' [USBConfiguration] Endpoint)\n"
+                 "                             serial line (the tools' [USBConfiguration] Endpoint; by\n"
+                 "                             default $XDG_RUNTIME_DIR/tkx-usb-device, or without it\n"
+                 "                             tkx-<uid>/tkx-usb-device in the temporary folder, whose\n"
+                 "                             missing folder is made with mode 0700)\n"
                  "  --access-word-file PATH    file holding the six-letter access word\n"
                  "                             (default: the environment variable "
               << kAccessWordVariable

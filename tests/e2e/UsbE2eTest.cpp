@@ -151,6 +151,8 @@ struct UsbFaultCase {
     std::vector<std::string> oneOfLines = {};
     // The system's line loss is cued once the job shows this line (SimConfig::bLineLossOnCue).
     const char* szCueLine = nullptr;
+    // Instead of a line loss, the cue writes this Connection Type into the profile.
+    int nConnectionTypeOnCue = -1;
 };
 
 void PrintTo(const UsbFaultCase& c, std::ostream* os) { *os << c.szName; }
@@ -165,7 +167,8 @@ TEST_P(UsbFaultE2eTest, TheJobEndsWithItsLines) {
     if (c.eFault == SimFault::Silence) {
         config.eSilentStep = SimStep::Prompt;
     }
-    config.bLineLossOnCue = c.szCueLine != nullptr;
+    const bool bLineLossOnCue = c.szCueLine != nullptr && c.nConnectionTypeOnCue < 0;
+    config.bLineLossOnCue = bLineLossOnCue;
     StartUsb(config);
     if (c.nUpDownSelect == 0) {
         WriteUploadFile(kTkx70Version, RandomImage(kTkx70Size, 29));
@@ -177,7 +180,11 @@ TEST_P(UsbFaultE2eTest, TheJobEndsWithItsLines) {
             while (!bJobOver.load() && !HasLine(c.szCueLine)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            m_pSim->CueLineLoss();
+            if (bLineLossOnCue) {
+                m_pSim->CueLineLoss();
+            } else {
+                WriteProfileInt(kProfConnectionType, c.nConnectionTypeOnCue);
+            }
         });
     }
     const JobResult result = RunUsbJob(SYS_TKX70, c.nUpDownSelect);
@@ -196,7 +203,7 @@ TEST_P(UsbFaultE2eTest, TheJobEndsWithItsLines) {
         EXPECT_EQ(nFound, 1);
     }
     ExpectLastLines(kUsbEnd);
-    if (c.szCueLine != nullptr) {
+    if (bLineLossOnCue) {
         // The removal, not the receive's idle limit, ended the step, and it came where it was cued.
         const SimSessionRecord record = EndedRecord();
         ASSERT_EQ(record.dataSteps.size(), 1u);
@@ -251,7 +258,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "-----Start USB_FASTDataReceive()"},
         UsbFaultCase{"ShortReadInDownload", SimFault::UsbShortRead, 1,
-                     {"Sending data.", " [ERROR] ReadFromQ FAIL!! : PACKET LOSS (SIZE=512)\n", "Sending data...Fail"}}),
+                     {"Sending data.", " [ERROR] ReadFromQ FAIL!! : PACKET LOSS (SIZE=512)\n", "Sending data...Fail"}},
+        // The session reads the Connection Type only at the data step, where LAN moves nothing.
+        UsbFaultCase{"NoLongerUsbAtTheDataStep",
+                     SimFault::None,
+                     0,
+                     {"Sending data.", "The Connection Type is no longer USB: nothing was moved.", "Sending data...Fail",
+                      "Finishing service."},
+                     false,
+                     {},
+                     "Accessing system...Success",
+                     CONN_TCP}),
     [](const ::testing::TestParamInfo<UsbFaultCase>& info) { return info.param.szName; });
 
 // ---- Upgrades ----------------------------------------------------------------------------------
@@ -326,5 +343,62 @@ TEST_F(UsbUpgradeE2eTest, RemovalDuringTheFastSendFailsTheUpgrade) {
     EXPECT_EQ(EndedRecord().nFlashUpRequests, 0);
     ExpectLastLines({"Disconnecting.", "Disconnecting...Success"});
 }
+
+struct UsbUpgradeFaultCase {
+    const char* szName;
+    SimFault eFault;
+    std::vector<std::string> lines;  // in this order, among the job's lines
+    // The cue writes this Connection Type into the profile once the job shows the cue line.
+    const char* szCueLine = nullptr;
+    int nConnectionTypeOnCue = -1;
+};
+
+void PrintTo(const UsbUpgradeFaultCase& c, std::ostream* os) { *os << c.szName; }
+
+class UsbUpgradeFaultE2eTest : public UsbUpgradeE2eTest, public ::testing::WithParamInterface<UsbUpgradeFaultCase> {};
+
+TEST_P(UsbUpgradeFaultE2eTest, TheUpgradeEndsWithItsLines) {
+    const UsbUpgradeFaultCase& c = GetParam();
+    SimConfig config = UsbConfig(kSimTkx70, c.eFault);
+    if (c.eFault == SimFault::Silence) {
+        config.eSilentStep = SimStep::Prompt;
+    }
+    StartUsb(config);
+    WriteImage(kImageSize);
+    std::atomic<bool> bJobOver{false};
+    std::thread cue;
+    if (c.szCueLine != nullptr) {
+        cue = std::thread([&] {
+            while (!bJobOver.load() && Count(c.szCueLine) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            WriteProfileInt(kProfConnectionType, c.nConnectionTypeOnCue);
+        });
+    }
+    const JobResult result = RunUpgrade(CONN_USB, kUpgradeTkx70);
+    bJobOver.store(true);
+    if (cue.joinable()) {
+        cue.join();
+    }
+    EXPECT_FALSE(result.bTransferSuccess);
+    EXPECT_TRUE(LinesInOrder(c.lines));
+    EXPECT_EQ(EndedRecord().abUpgradeImage.size(), 0u) << "no image reached the system";
+    ExpectLastLines({"Disconnecting.", "Disconnecting...Success"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UsbUpgradeFaultE2eTest,
+    ::testing::Values(
+        UsbUpgradeFaultCase{"NoNegoStart", SimFault::NoNegoStart,
+                            {"Accessing system...Success", ": Fail to receive NEGO_START", "Negotiating...Fail"}},
+        // Each prompt wait ends at its first read that brings no frame; Enter goes three times in all.
+        UsbUpgradeFaultCase{"NoPrompt", SimFault::Silence,
+                            {"..ENTER was send", "..ENTER was send", "..ENTER was send", " : Fail to receive characters",
+                             "Accessing system...Fail"}},
+        UsbUpgradeFaultCase{"NoLongerUsbAtTheDataStep", SimFault::None,
+                            {"Sending data.", "The Connection Type is no longer USB: nothing was sent.",
+                             "Sending data...Fail"},
+                            "Accessing system...Success", CONN_TCP}),
+    [](const ::testing::TestParamInfo<UsbUpgradeFaultCase>& info) { return info.param.szName; });
 
 }  // namespace

@@ -474,16 +474,16 @@ struct DumpCase {
     std::string strDump;
 };
 
-TEST(FramesDump, ShowsEveryByteButThePassword) {
+TEST(FramesDump, ShowsEveryByteButThePasswordWhichItLeavesOut) {
     const DumpCase cases[] = {
         {"a frame without password", BuildVersionReq(), "WriteData[4]: 02 10 14 03"},
-        {"PASSWORD_REQ", BuildPasswordReq({0x61, 0x62, 0x03, 0x02}), "WriteData[9]: 02 10 18 04 ** ** ** ** 03"},
+        {"PASSWORD_REQ", BuildPasswordReq({0x61, 0x62, 0x03, 0x02}), "WriteData[9]: 02 10 18 04 03"},
         {"PASSWORD_REQ without a password", BuildPasswordReq({0, 0, 0, 0}), "WriteData[5]: 02 10 18 00 03"},
         {"PASSWORD_REQ behind another frame, then a third",
          Concat({BuildServiceReq(0x12), BuildPasswordReq({0x02, 0x10, 0x18, 0x04}), BuildVersionReq()}),
-         "WriteData[19]: 02 10 11 01 12 03 02 10 18 04 ** ** ** ** 03 02 10 14 03"},
+         "WriteData[19]: 02 10 11 01 12 03 02 10 18 04 03 02 10 14 03"},
         {"a dump that ends inside the password", {0x02, 0x10, 0x18, 0x04, 0x61, 0x62},
-         "WriteData[6]: 02 10 18 04 ** **"},
+         "WriteData[6]: 02 10 18 04"},
         {"nothing", {}, "WriteData[0]:"},
     };
     for (const DumpCase& c : cases) {

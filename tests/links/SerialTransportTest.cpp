@@ -11,6 +11,7 @@
 #include "links/SerialTransport.h"
 #include "platform/ProfileKeys.h"
 #include "tests/links/SerialTestSupport.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ TEST_F(SerialTransportTest, WriteDataDumpsTheFrameAndEmptiesTheBuffer) {
     EXPECT_TRUE(HasLine("WriteData[4]: 02 10 14 03"));
 }
 
-TEST_F(SerialTransportTest, WriteDataMasksTheAccessWordAndThePassword) {
+TEST_F(SerialTransportTest, WriteDataLeavesTheAccessWordAndThePasswordOut) {
     m_io.Expect(kAccessWordWrite);
     m_io.Expect(BuildPasswordReq(kTestPassword));
     ASSERT_TRUE(SERIAL_SendAccessWord(m_link));
     ASSERT_TRUE(AppendSendBuffer(BuildPasswordReq(kTestPassword)));
     ASSERT_TRUE(SERIAL_WriteData(m_link));
-    EXPECT_TRUE(HasLine("WriteData[7]: ** ** ** ** ** ** 0d"));
-    EXPECT_TRUE(HasLine("WriteData[9]: 02 10 18 04 ** ** ** ** 03"));
+    EXPECT_TRUE(HasLine("WriteData[7]: 0d"));
+    EXPECT_TRUE(HasLine("WriteData[9]: 02 10 18 04 03"));
     // The fixture checks that neither secret reached a line or the trace.
 }
 
@@ -132,15 +133,15 @@ TEST_F(SerialTransportTest, AFrameThatNeverCompletesGivesUpAfterTenMoreWaits) {
     EXPECT_EQ(ElapsedMs(), 5000);
 }
 
-TEST_F(SerialTransportTest, AnEchoedAccessWordIsMaskedInTheReadDump) {
+TEST_F(SerialTransportTest, AnEchoedAccessWordIsLeftOutOfTheReadDump) {
     // The echo arrives split over two reads, in front of NEGO_START.
     m_io.Arrive(BytesOf("qwe"));
     m_io.Arrive(Concat({BytesOf("rty\r"), kNegoStart}));
     Bytes frame;
     EXPECT_EQ(ReadPacket(frame), 4);
-    const std::string strTrace = TraceText();
-    EXPECT_NE(strTrace.find("ReadData[3]: ** ** **"), std::string::npos);
-    EXPECT_NE(strTrace.find("ReadData[8]: ** ** ** 0d 02 10 10 03"), std::string::npos);
+    const std::vector<std::string> trace = TraceLineTexts(TraceText());
+    EXPECT_TRUE(ContainsLine(trace, "ReadData[3]:"));
+    EXPECT_TRUE(ContainsLine(trace, "ReadData[8]: 0d 02 10 10 03"));
 }
 
 TEST(AccessWordMaskTest, MarksTheWordWhereverItStands) {

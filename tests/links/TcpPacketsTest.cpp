@@ -169,7 +169,7 @@ TEST_F(TcpPacketsTest, SendFrameSendsTheFrameAndDumpsItWithoutThePassword) {
     const Bytes frame = BuildPasswordReq(g_abAdminPassword.Get());
     ASSERT_TRUE(link.SendFrame(frame));
     EXPECT_EQ(m_peer.Receive(frame.size()), frame);
-    EXPECT_EQ(CountMonitorLines(" WriteData[9]: 02 10 18 04 ** ** ** ** 03"), 1);
+    EXPECT_EQ(CountMonitorLines(" WriteData[9]: 02 10 18 04 03"), 1);
     g_abAdminPassword.Set(AdminPassword{});
 }
 

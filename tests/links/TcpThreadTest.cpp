@@ -239,7 +239,7 @@ TEST_F(TcpThreadTest, ASendWritesThePendingBytesAndEmptiesTheBuffer) {
     EXPECT_TRUE(g_evTcpSendDone.IsSet());
     // The dump of a short send leaves the password out.
     const std::string strTrace = TraceText();
-    EXPECT_NE(strTrace.find("RAWWriteData[9/9]: 02 10 18 04 ** ** ** ** 03"), std::string::npos);
+    EXPECT_NE(strTrace.find("RAWWriteData[9/9]: 02 10 18 04 03\n"), std::string::npos);
     EXPECT_EQ(strTrace.find("39 38 37 36"), std::string::npos);
     g_abAdminPassword.Set(AdminPassword{});
 }

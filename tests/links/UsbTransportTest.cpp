@@ -1,14 +1,18 @@
 // The USB driver library against a device of the test's own (a SOCK_SEQPACKET listener), and the
-// USB link's frame readers: what goes out as one transfer, what a read hands out, removal, and
-// which transfers count as one frame.
+// USB link's frame readers: what goes out as one transfer, what a read hands out, removal, which
+// servers and folders the library refuses (and the trace lines that say why), the bounds of what
+// it holds unread, which transfers count as a frame, the dumps of what goes out, and each tool's
+// prompt wait.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "links/JobState.h"
@@ -18,62 +22,34 @@
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/support/MemoryProfile.h"
 #include "tests/support/PollUntil.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
+#include "tests/support/UsbTestDevice.h"
+#include "transfer/UsbTransferLink.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The device end: accepts the driver's connection and exchanges raw messages with it.
-class CTestDevice {
-public:
-    explicit CTestDevice(const std::string& strPath) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        strPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
-        m_listenFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        EXPECT_EQ(::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(m_listenFd, 2), 0);
-        GetProfile().WriteProfileString("USBConfiguration", "Endpoint", strPath);
-    }
-    ~CTestDevice() {
-        CloseConnection();
-        ::close(m_listenFd);
-    }
-    void Accept() { m_fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC); }
-    void Send(const Bytes& message) { ::send(m_fd, message.data(), message.size(), MSG_NOSIGNAL); }
-    Bytes Receive() {
-        Bytes message(8192);
-        const ssize_t n = ::recv(m_fd, message.data(), message.size(), 0);
-        message.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        return message;
-    }
-    void CloseConnection() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-private:
-    int m_listenFd = -1;
-    int m_fd = -1;
-};
-
-Bytes Data(const Bytes& bytes) {
-    Bytes message(1 + bytes.size(), 0x01);
-    std::copy(bytes.begin(), bytes.end(), message.begin() + 1);
-    return message;
-}
+constexpr unsigned kNobody = 65534;
 
 class UsbDriverTest : public ::testing::Test {
 protected:
     UsbDriverTest() { g_bUsbDetached.store(false); }
     ~UsbDriverTest() override { g_bUsbDetached.store(false); }
 
+    std::vector<std::string> TraceLines() const { return TraceLineTexts(ReadText(TraceFilePath())); }
+    bool TraceHas(const std::string& strPart) const {
+        const std::vector<std::string> lines = TraceLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& strLine) { return strLine.find(strPart) != std::string::npos; });
+    }
+
     CScopedMemoryProfile m_profile;
     CTempDir m_dir;
-    CTestDevice m_device{(m_dir.Path() / "device").string()};
+    CScopedTraceLocation m_traceLocation{m_dir.Path().string(), "00000000"};
+    CTestUsbDevice m_device{(m_dir.Path() / "device").string()};
     CHeadlessFrontEnd m_frontEnd;
 };
 
@@ -84,14 +60,14 @@ TEST_F(UsbDriverTest, WritesAreOneTransferEachAndReadsHandOutOneTransferAtATime)
 
     const Bytes frame = {0x02, 0x10, 0x14, 0x03};
     EXPECT_EQ(device.Write(frame.data(), 4), 1);
-    EXPECT_EQ(m_device.Receive(), Data(frame));
+    EXPECT_EQ(m_device.Receive(), UsbData(frame));
     EXPECT_EQ(usbdrv::dwSendSetupPacket(device.Handle(), 0x43, 0x13, 1006, 0, 0x02, 0), 0u);
     EXPECT_EQ(m_device.Receive(), (Bytes{0x02, 0x43, 0x13, 0x03, 0xEE, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00}));
 
     uint8_t abRead[64];
     EXPECT_EQ(device.Read(abRead, 64), 0) << "nothing has arrived";
-    m_device.Send(Data({0x02, 0x10, 0x10, 0x03}));
-    m_device.Send(Data({0x02, 0x10, 0x19, 0x03}));
+    m_device.Send(UsbData({0x02, 0x10, 0x10, 0x03}));
+    m_device.Send(UsbData({0x02, 0x10, 0x19, 0x03}));
     ASSERT_TRUE(PollUntil([&] { return device.Read(abRead, 64) == 4; }, std::chrono::milliseconds(2000)));
     EXPECT_EQ(abRead[2], 0x10);
     // Reads never wait: the second transfer is handed out by a later read once it has arrived.
@@ -99,7 +75,7 @@ TEST_F(UsbDriverTest, WritesAreOneTransferEachAndReadsHandOutOneTransferAtATime)
     EXPECT_EQ(abRead[2], 0x19);
 
     // A transfer longer than the read asked for is a failed read, not a cut frame.
-    m_device.Send(Data(Bytes(65, 0x41)));
+    m_device.Send(UsbData(Bytes(65, 0x41)));
     int nRead = 0;
     ASSERT_TRUE(PollUntil([&] { return (nRead = device.Read(abRead, 64)) != 0; }, std::chrono::milliseconds(2000)));
     EXPECT_EQ(nRead, -1);
@@ -139,16 +115,213 @@ TEST_F(UsbDriverTest, AClosedConnectionCountsAsRemoval) {
     EXPECT_TRUE(PollUntil([] { return g_bUsbDetached.load(); }, std::chrono::milliseconds(2000)));
 }
 
-TEST_F(UsbDriverTest, NoDeviceGivesNoHandle) {
-    GetProfile().WriteProfileString("USBConfiguration", "Endpoint", (m_dir.Path() / "nobody").string());
+TEST_F(UsbDriverTest, NoDeviceGivesNoHandleAndTheTraceSaysWhy) {
+    const std::string strPath = (m_dir.Path() / "nobody").string();
+    GetProfile().WriteProfileString("USBConfiguration", "Endpoint", strPath);
     CUsbDevice device;
     EXPECT_EQ(device.Open(), -1);
     uint8_t abByte[1] = {0};
     EXPECT_EQ(device.Read(abByte, 1), -1);
     EXPECT_EQ(device.Write(abByte, 1), -1);
+    EXPECT_TRUE(ContainsLine(TraceLines(), "USB device " + strPath + ": No such file or directory"));
 }
 
-TEST_F(UsbDriverTest, APacketReadTakesOnlyATransferThatIsExactlyOneFrame) {
+// The access word and the password go to whoever serves the endpoint: a server of another user
+// is refused. (Root's own servers are taken, as every other test here shows.)
+TEST_F(UsbDriverTest, ADeviceServedByAnotherUserIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "serving the device as another user needs root";
+    }
+    ::chmod(m_dir.Path().c_str(), 0711);  // the other user must reach its folder
+    const std::filesystem::path open = m_dir.Path() / "open";
+    std::filesystem::create_directory(open);
+    ::chmod(open.c_str(), 0777);
+    const std::string strPath = (open / "device").string();
+    GetProfile().WriteProfileString("USBConfiguration", "Endpoint", strPath);
+
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls here: the child of a threaded process.
+        ::close(hold[1]);
+        ::close(ready[0]);
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ListenUsbEndpoint(strPath) < 0) {
+            ::_exit(1);
+        }
+        const char c = 'r';
+        (void)!::write(ready[1], &c, 1);
+        char d;
+        (void)!::read(hold[0], &d, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the other user's device did not start";
+
+    CUsbDevice device;
+    EXPECT_EQ(device.Open(), -1);
+    EXPECT_TRUE(ContainsLine(TraceLines(),
+                             "USB device " + strPath + " is refused: its server runs as uid " + std::to_string(kNobody)));
+
+    ::close(hold[1]);
+    ::close(ready[0]);
+    int nStatus = 0;
+    ::waitpid(child, &nStatus, 0);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+}
+
+// Without a runtime folder the default endpoint lies in the user's own folder tkx-<uid> in the
+// temporary folder, taken only as a directory of the user's own that nobody else may enter.
+TEST_F(UsbDriverTest, TheDefaultEndpointWithoutARuntimeFolderIsInAPrivateFolderOfTheUsersOwn) {
+    CScopedMemoryProfile profileWithoutEndpoint;
+    CScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    CScopedEnv temp("TMPDIR", m_dir.Path().string());
+    const std::string strUid = std::to_string(::getuid());
+    const std::filesystem::path folder = m_dir.Path() / ("tkx-" + strUid);
+    const std::filesystem::path real = m_dir.Path() / "real";
+
+    struct Case {
+        const char* szName;
+        std::function<void()> prepare;  // makes the folder (and its device) as the row needs
+        bool bNeedsRoot;
+        int nOpen;
+        std::string strWhy;  // the trace line that tells the refusal
+    };
+    const auto makeFolder = [&](mode_t mode) {
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), mode);
+    };
+    const std::string strFolder = folder.string();
+    const Case cases[] = {
+        {"a private folder of the user's own", [&] { makeFolder(0700); }, false, 0, ""},
+        {"a folder others may enter", [&] { makeFolder(0755); }, false, -1,
+         "USB device folder " + strFolder + " is refused: its mode 755 lets others in"},
+        {"a folder the group may enter", [&] { makeFolder(0710); }, false, -1,
+         "USB device folder " + strFolder + " is refused: its mode 710 lets others in"},
+        {"a folder of another user",
+         [&] {
+             makeFolder(0700);
+             EXPECT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+         },
+         true, -1, "USB device folder " + strFolder + " is refused: it belongs to uid " + std::to_string(kNobody)},
+        {"a link to a private folder",
+         [&] {
+             std::filesystem::create_directory(real);
+             ::chmod(real.c_str(), 0700);
+             std::filesystem::create_directory_symlink(real, folder);
+         },
+         false, -1, "USB device folder " + strFolder + " is refused: it is not a directory"},
+    };
+    for (const Case& c : cases) {
+        if (c.bNeedsRoot && ::geteuid() != 0) {
+            continue;  // only root can give a folder to another user
+        }
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(real);
+        c.prepare();
+        const std::filesystem::path endpoint = folder / "tkx-usb-device";
+        EXPECT_EQ(usbdrv::DeviceEndpoint(), endpoint) << c.szName;
+        const int nListenFd = ListenUsbEndpoint(endpoint.string());
+        ASSERT_GE(nListenFd, 0) << c.szName;
+
+        CUsbDevice device;
+        EXPECT_EQ(device.Open(), c.nOpen) << c.szName;
+        if (c.nOpen == 0) {
+            EXPECT_TRUE(HasUsbCaller(nListenFd)) << c.szName;
+        } else {
+            EXPECT_FALSE(HasUsbCaller(nListenFd)) << c.szName << ": the device heard from the tool";
+            EXPECT_TRUE(ContainsLine(TraceLines(), c.strWhy)) << c.szName;
+        }
+        device.Close();
+        ::close(nListenFd);
+    }
+
+    // A missing folder is made private; the open then fails for want of a device.
+    std::filesystem::remove_all(folder);
+    CUsbDevice device;
+    EXPECT_EQ(device.Open(), -1);
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(ContainsLine(TraceLines(), "USB device " + (folder / "tkx-usb-device").string() +
+                                               ": No such file or directory"));
+}
+
+TEST_F(UsbDriverTest, ATransferLongerThanTheLargestIsAFailedReadThatTheTraceTells) {
+    const UsbHandle hDevice = usbdrv::hOpenDevice([](const std::string& strLine) { WriteTraceLine(strLine); });
+    ASSERT_NE(hDevice, kNoUsbDevice);
+    m_device.Accept();
+    m_device.Send(UsbData(Bytes(5000, 0x41)));
+    m_device.Send(UsbData({0x02, 0x10, 0x10, 0x03}));
+    std::vector<uint8_t> abRead(kUsbMaxTransfer);
+    int nRead = 0;
+    ASSERT_TRUE(PollUntil([&] { return (nRead = usbdrv::Read(hDevice, abRead.data(), kUsbMaxTransfer)) != 0; }));
+    EXPECT_EQ(nRead, -1);
+    EXPECT_TRUE(ContainsLine(TraceLines(), "USB transfer of 5000 bytes cut to 4096"));
+    // The transfer behind it is whole.
+    ASSERT_TRUE(PollUntil([&] { return (nRead = usbdrv::Read(hDevice, abRead.data(), kUsbMaxTransfer)) != 0; }));
+    EXPECT_EQ(nRead, 4);
+    usbdrv::CloseDevice(hDevice);
+}
+
+// A device that sends while nobody reads: the library holds at most kUsbMaxQueued transfers, the
+// rest wait in the socket, and every one is handed out in order once the reads come.
+TEST_F(UsbDriverTest, TheQueueOfReceivedTransfersIsBoundedAndLosesNothing) {
+    CUsbDevice device;
+    ASSERT_EQ(device.Open(), 0);
+    m_device.Accept();
+    constexpr int kSent = 3 * kUsbMaxQueued;
+    std::thread sender([&] {
+        for (int i = 0; i < kSent; ++i) {
+            m_device.Send(UsbData({static_cast<uint8_t>(i), 0x00}));
+        }
+    });
+    ASSERT_TRUE(PollUntil([&] { return usbdrv::QueuedTransfers(device.Handle()) == kUsbMaxQueued; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(usbdrv::QueuedTransfers(device.Handle()), kUsbMaxQueued);
+
+    for (int i = 0; i < kSent; ++i) {
+        uint8_t abRead[2] = {0xFF, 0xFF};
+        ASSERT_TRUE(PollUntil([&] { return device.Read(abRead, 2) == 2; })) << i;
+        EXPECT_EQ(abRead[0], static_cast<uint8_t>(i));
+        EXPECT_LE(usbdrv::QueuedTransfers(device.Handle()), kUsbMaxQueued);
+    }
+    sender.join();
+}
+
+// ZMODEM's reader over USB: bytes that pile up unread beyond kUsbMaxPending are a device gone wrong.
+TEST_F(UsbDriverTest, ATransferLinkOverrunByTheDeviceCountsAsRemoval) {
+    CUsbDevice device;
+    ASSERT_EQ(device.Open(), 0);
+    m_device.Accept();
+    CUsbTransferLink link(device.Handle());
+    constexpr int kTransfers = kUsbMaxPending / kUsbMaxTransfer;
+    std::thread sender([&] {
+        for (int i = 0; i < kTransfers; ++i) {
+            m_device.Send(UsbData(Bytes(kUsbMaxTransfer, 0x5A)));
+        }
+    });
+    ASSERT_TRUE(PollUntil([&] { return link.PendingInput() == kUsbMaxPending; }));
+    sender.join();
+    EXPECT_FALSE(link.IsLost()) << "the bound itself is no overrun";
+
+    m_device.Send(UsbData({0x5A}));
+    ASSERT_TRUE(PollUntil([&] {
+        link.PendingInput();
+        return link.IsLost();
+    }));
+    EXPECT_TRUE(g_bUsbDetached.load());
+    EXPECT_TRUE(ContainsLine(TraceLines(), "USB device sent more than 262144 bytes ahead of the reads: treated as removed"));
+    EXPECT_LE(link.PendingInput(), kUsbMaxPending);
+}
+
+TEST_F(UsbDriverTest, APacketReadTakesTheFrameAtTheStartOfATransferOfAtMost64Bytes) {
     CFastClock clock;
     CUsbDevice device;
     ASSERT_EQ(device.Open(), 0);
@@ -157,31 +330,134 @@ TEST_F(UsbDriverTest, APacketReadTakesOnlyATransferThatIsExactlyOneFrame) {
 
     struct Case {
         const char* szName;
-        Bytes transfer;
+        Bytes transfer;  // empty: nothing comes
         int nExpected;
+    };
+    const auto padded = [](Bytes frame, size_t nLength) {
+        frame.resize(nLength, 0x00);
+        return frame;
     };
     const Case cases[] = {
         {"NEGO_START", {0x02, 0x10, 0x10, 0x03}, 4},
         {"VERSION_INF", {0x02, 0x10, 0x15, 0x03, 'Q', 'V', '6', 0x03}, 8},
+        {"NEGO_START padded", {0x02, 0x10, 0x10, 0x03, 0x00, 0x00, 0x00}, 4},
+        {"VERSION_INF padded to 64 bytes", padded({0x02, 0x10, 0x15, 0x01, 'Q', 0x03}, 64), 6},
         {"LEN larger than the transfer", {0x02, 0x10, 0x15, 0xF0, 'Q', 'V', '6', 0x03}, -1},
-        {"LEN smaller than the transfer", {0x02, 0x10, 0x15, 0x01, 'Q', 'V', '6', 0x03}, -1},
+        {"no ETX where LEN ends the frame", {0x02, 0x10, 0x15, 0x01, 'Q', 'V', '6', 0x03}, -1},
         {"no ETX at the end", {0x02, 0x10, 0x10, 0x04}, -1},
+        {"a class no rule completes", {0x02, 0xFF, 0x10, 0x03}, -1},
         {"noise before the STX", {0x00, 0x02, 0x10, 0x10, 0x03}, -1},
-        {"65 bytes", [] {
-             Bytes b{0x02, 0x10, 0x15, 60};
-             b.resize(64, 'x');
-             b.push_back(0x03);
-             return b;
-         }(), -1},
+        {"65 bytes", padded({0x02, 0x10, 0x10, 0x03}, 65), -1},
+        {"nothing", {}, -1},
     };
     for (const Case& c : cases) {
-        m_device.Send(Data(c.transfer));
+        if (!c.transfer.empty()) {
+            m_device.Send(UsbData(c.transfer));
+        }
         uint8_t abFrame[kPacketBufferSize];
-        EXPECT_EQ(link.ReadPacket(abFrame, kPacketBufferSize), c.nExpected) << c.szName;
+        const int nRead = link.ReadPacket(abFrame, kPacketBufferSize);
+        EXPECT_EQ(nRead, c.nExpected) << c.szName;
+        if (nRead > 0) {
+            EXPECT_EQ(Bytes(abFrame, abFrame + nRead), Bytes(c.transfer.begin(), c.transfer.begin() + nRead)) << c.szName;
+        }
+    }
+    // The reader writes neither a mark per empty read nor a dump of what it read.
+    EXPECT_TRUE(m_frontEnd.MonitorLines().empty());
+    for (const std::string& strLine : TraceLines()) {
+        EXPECT_EQ(strLine.find("OnePacket-Received"), std::string::npos) << strLine;
     }
 }
 
-TEST(UsbFramesTest, TerminalFramesAreTakenOnlyWhenTheirCountMatches) {
+TEST_F(UsbDriverTest, TheSentFramesAreDumpedWithoutTheAccessWordAndThePassword) {
+    CUsbDevice device;
+    ASSERT_EQ(device.Open(), 0);
+    m_device.Accept();
+    CUsbPacketLink link(device, "qwerty", kUsbLinkTraits, kDbUsbAccess);
+    ASSERT_TRUE(USB_SendEnter(link));
+    ASSERT_TRUE(USB_SendAccessWord(link));
+    ASSERT_TRUE(link.SendFrame(BuildPasswordReq({'7', '3', '9', '1'})));
+    EXPECT_EQ(m_frontEnd.MonitorLines(),
+              (std::vector<std::string>{"WriteData[7]: 02 14 10 00 01 0d 03", "WriteData[13]: 02 14 10 00 07 0d 03",
+                                        "WriteData[9]: 02 10 18 04 03"}));
+    EXPECT_EQ(m_device.Receive(), UsbData(BuildTerminalFrame("\r")));
+    EXPECT_EQ(m_device.Receive(), UsbData(BuildTerminalFrame("qwerty\r")));
+}
+
+// The prompt wait of each tool, read by read. The database tool pauses before each of its seven
+// reads and counts a read too short to hold characters as nothing yet; the upgrade tool reads at
+// once and ends its wait on such a read. A failed driver read ends both.
+TEST_F(UsbDriverTest, ThePromptWaitOfEachTool) {
+    CFastClock clock;
+    const Bytes prompt = BuildTerminalFrame("PASSWORD: ");
+    Bytes wrongCount = prompt;
+    wrongCount[4] = 0xFF;  // the count is not looked at
+    const Bytes empty = BuildTerminalFrame("");
+    const Bytes fiveBytes = {0x02, 0x14, 0x10, 0x00, 0x03};
+
+    struct Case {
+        const char* szName;
+        const UsbAccessTraits& access;
+        std::vector<Bytes> transfers;
+        bool bDeviceGoes;  // the device goes after the transfers
+        bool bResult;
+        int nMarks;                  // ". " lines
+        std::string strUnmatched;    // a line of unmatched text, in the monitor or the trace
+        bool bUnmatchedInMonitor;
+    };
+    const Case cases[] = {
+        {"dbxfer: the prompt", kDbUsbAccess, {prompt}, false, true, 0, "", false},
+        {"dbxfer: the prompt in two frames", kDbUsbAccess,
+         {BuildTerminalFrame("PASS"), BuildTerminalFrame("WORD: ")}, false, true, 0, "PASS", false},
+        {"dbxfer: a count that does not match", kDbUsbAccess, {wrongCount}, false, true, 0, "", false},
+        {"dbxfer: nothing comes", kDbUsbAccess, {}, false, false, 3, "", false},
+        {"dbxfer: reads too short for characters", kDbUsbAccess, {empty, fiveBytes, empty, empty}, false, false, 3, "",
+         false},
+        {"dbxfer: a short read, then the prompt", kDbUsbAccess, {empty, prompt}, false, true, 0, "", false},
+        {"dbxfer: the device goes", kDbUsbAccess, {}, true, false, 0, "", false},
+        {"swxfer: the prompt", kUpgradeUsbAccess, {prompt}, false, true, 0, "", false},
+        {"swxfer: the prompt in two frames", kUpgradeUsbAccess,
+         {BuildTerminalFrame("PASS"), BuildTerminalFrame("WORD: ")}, false, true, 0, "PASS", true},
+        {"swxfer: a count that does not match", kUpgradeUsbAccess, {wrongCount}, false, true, 0, "", false},
+        {"swxfer: nothing comes", kUpgradeUsbAccess, {}, false, false, 0, "", false},
+        {"swxfer: a read of five bytes ends the wait", kUpgradeUsbAccess, {fiveBytes, prompt}, false, false, 0, "",
+         false},
+        {"swxfer: empty frames are read on", kUpgradeUsbAccess, {empty, empty, prompt}, false, true, 1, "", false},
+        {"swxfer: the device goes", kUpgradeUsbAccess, {}, true, false, 0, "", false},
+    };
+    for (const Case& c : cases) {
+        m_frontEnd.Clear();
+        g_bUsbDetached.store(false);
+        CUsbDevice device;
+        ASSERT_EQ(device.Open(), 0) << c.szName;
+        m_device.Accept();
+        CUsbPacketLink link(device, "qwerty", kUsbLinkTraits, c.access);
+        for (const Bytes& transfer : c.transfers) {
+            m_device.Send(UsbData(transfer));
+        }
+        if (c.bDeviceGoes) {
+            m_device.CloseConnection();
+        }
+        // Every transfer has reached the driver before the wait begins.
+        ASSERT_TRUE(PollUntil([&] {
+            return usbdrv::QueuedTransfers(device.Handle()) == static_cast<int>(c.transfers.size());
+        })) << c.szName;
+        if (c.bDeviceGoes) {
+            uint8_t abProbe[1];
+            ASSERT_TRUE(PollUntil([&] { return usbdrv::Read(device.Handle(), abProbe, 0) == -1; })) << c.szName;
+        }
+
+        EXPECT_EQ(USB_WaitPrompt(link), c.bResult) << c.szName;
+        const std::vector<std::string> monitor = m_frontEnd.MonitorLines();
+        EXPECT_EQ(std::count(monitor.begin(), monitor.end(), ". "), c.nMarks) << c.szName;
+        if (!c.strUnmatched.empty()) {
+            EXPECT_EQ(ContainsLine(monitor, c.strUnmatched), c.bUnmatchedInMonitor) << c.szName;
+            EXPECT_EQ(ContainsLine(TraceLines(), c.strUnmatched), true) << c.szName;
+        }
+        m_device.CloseConnection();
+    }
+}
+
+TEST(UsbFramesTest, TheCharactersOfATerminalFrameAreWhatStandsBetweenItsHeadAndItsTail) {
     const Bytes prompt = BuildTerminalFrame("PASSWORD: ");
     EXPECT_EQ(prompt.size(), 16u);
     EXPECT_EQ(BuildTerminalFrame("qwerty\r"), (Bytes{0x02, 0x14, 0x10, 0x00, 0x07, 'q', 'w', 'e', 'r', 't', 'y', 0x0D, 0x03}));
@@ -189,22 +465,18 @@ TEST(UsbFramesTest, TerminalFramesAreTakenOnlyWhenTheirCountMatches) {
     struct Case {
         const char* szName;
         Bytes frame;
-        bool bTaken;
         std::string strText;
     };
     const Case cases[] = {
-        {"the prompt", prompt, true, "PASSWORD: "},
-        {"empty text", {0x02, 0x14, 0x10, 0x00, 0x00, 0x03}, true, ""},
-        {"count larger than the read", {0x02, 0x14, 0x10, 0x00, 0xFF, 'P', 'A', 0x03}, false, ""},
-        {"count smaller than the read", {0x02, 0x14, 0x10, 0x00, 0x01, 'P', 'A', 0x03}, false, ""},
-        {"another class", {0x02, 0x10, 0x10, 0x00, 0x01, 'P', 0x03}, false, ""},
-        {"no ETX", {0x02, 0x14, 0x10, 0x00, 0x01, 'P', 0x04}, false, ""},
-        {"too short", {0x02, 0x14, 0x10, 0x00, 0x03}, false, ""},
+        {"the prompt", prompt, "PASSWORD: "},
+        {"empty text", {0x02, 0x14, 0x10, 0x00, 0x00, 0x03}, ""},
+        {"a count larger than the read", {0x02, 0x14, 0x10, 0x00, 0xFF, 'P', 'A', 0x03}, "PA"},
+        {"a count smaller than the read", {0x02, 0x14, 0x10, 0x00, 0x01, 'P', 'A', 0x03}, "PA"},
+        {"another head", {0x00, 0x10, 0x10, 0x00, 0x01, 'P', 0x04}, "P"},
+        {"too short", {0x02, 0x14, 0x10, 0x00, 0x03}, ""},
     };
     for (const Case& c : cases) {
-        std::string strText = "stale";
-        EXPECT_EQ(ParseTerminalFrame(c.frame.data(), static_cast<int>(c.frame.size()), strText), c.bTaken) << c.szName;
-        EXPECT_EQ(strText, c.strText) << c.szName;
+        EXPECT_EQ(TerminalCharacters(c.frame.data(), static_cast<int>(c.frame.size())), c.strText) << c.szName;
     }
 }
 

@@ -57,7 +57,7 @@ int USB_RunUpgradeSession() {
     if (!accessWord) {
         return 0;
     }
-    auto pDevice = std::make_unique<CUsbDevice>();
+    auto pDevice = std::make_unique<CUsbDevice>(UsbReadCall::Plain);
     CUsbPacketLink link(*pDevice, *accessWord, kUsbUpgradeLinkTraits, kUpgradeUsbAccess);
 
     UsbUpgradeState state = UsbUpgradeState::Connect;

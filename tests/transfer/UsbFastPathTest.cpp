@@ -1,0 +1,295 @@
+// The USB link's fast data paths against a device of the test's own, each ending as a row: the
+// frames of an upload byte for byte in each tool (the upgrade tool's setup packet before each
+// frame, the pause after the database tool's start), a write the driver refuses, Cancel part-way,
+// and the download's failed read and idle limit. The pauses run on a driven clock that notes them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "links/JobState.h"
+#include "links/Numbering.h"
+#include "platform/ToolTraits.h"
+#include "platform/UsbDriver.h"
+#include "tests/support/HeadlessFrontEnd.h"
+#include "tests/support/MemoryProfile.h"
+#include "tests/support/PollUntil.h"
+#include "tests/support/ScopedGlobals.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
+#include "tests/support/UsbTestDevice.h"
+#include "transfer/DbFile.h"
+#include "transfer/UsbFastPath.h"
+#include "transfer/UsbTransferLink.h"
+#include "transfer/ZmodemSession.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using std::chrono::milliseconds;
+
+// A driven clock (every wait that nothing ends moves the time to its end at once) that notes how
+// long each sleep or wait was to be.
+class CWaitNotingClock final : public Clock {
+public:
+    TimePoint Now() const override { return m_time.Now(); }
+    void SleepFor(Milliseconds duration) override {
+        Note(duration);
+        m_time.SleepFor(duration);
+    }
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
+                   const std::function<bool()>& ready) override {
+        Note(std::chrono::duration_cast<Milliseconds>(deadline - m_time.Now()));
+        return m_time.WaitUntil(lock, cv, deadline, ready);
+    }
+    std::vector<Milliseconds> Waits() const {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_waits;
+    }
+
+private:
+    void Note(Milliseconds duration) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_waits.push_back(duration);
+    }
+
+    ManualClock m_time{true};
+    mutable std::mutex m_mutex;
+    std::vector<Milliseconds> m_waits;
+};
+
+Bytes Pattern(size_t nCount) {
+    Bytes abBytes(nCount);
+    for (size_t i = 0; i < nCount; ++i) {
+        abBytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    return abBytes;
+}
+
+// A frame's head, its data, then the ETX.
+Bytes Framed(Bytes head, const Bytes& data) {
+    head.insert(head.end(), data.begin(), data.end());
+    head.push_back(0x03);
+    return head;
+}
+
+class UsbFastPathTest : public ::testing::Test {
+protected:
+    UsbFastPathTest() { g_bUsbDetached.store(false); }
+    ~UsbFastPathTest() override {
+        g_hDBFile.Close();
+        usbdrv::CloseDevice(m_hDevice);
+        g_bUsbDetached.store(false);
+    }
+
+    void SetUp() override {
+        m_hDevice = usbdrv::hOpenDevice();
+        ASSERT_NE(m_hDevice, kNoUsbDevice);
+        m_device.Accept();
+    }
+
+    std::string WriteFile(const char* szName, const Bytes& abBytes) const {
+        const std::string strPath = (m_dir.Path() / szName).string();
+        std::ofstream file(strPath, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(abBytes.data()), static_cast<std::streamsize>(abBytes.size()));
+        return strPath;
+    }
+
+    // The upload of a whole file of the given bytes while device() plays the device; the session is
+    // at hand to device() for a Cancel.
+    int RunSend(const Bytes& abFile, const std::function<void(CZmodemSession&, const std::function<bool()>&)>& device) {
+        const std::string strFile = WriteFile("send.bin", abFile);
+        g_dwDBFileOffset.store(0);
+        m_dwDBSize.store(static_cast<uint32_t>(abFile.size()));
+        EXPECT_TRUE(g_hDBFile.Open(strFile, CDbFile::Mode::Read));
+        CUsbTransferLink link(m_hDevice);
+        CZmodemSession session(link, LINK_USB, CZmodemSession::kModeSend, strFile);
+        session.State().szZFileName = strFile;
+        session.SetBlock(0, static_cast<uint32_t>(abFile.size()));
+        std::future<int> result = std::async(std::launch::async, [&] { return USB_FASTDataSend(session, m_hDevice); });
+        device(session, [&] { return result.wait_for(milliseconds(0)) == std::future_status::ready; });
+        const int nResult = result.get();
+        g_hDBFile.Close();
+        return nResult;
+    }
+
+    int RunReceive(uint32_t dwSize) {
+        const std::string strFile = WriteFile("receive.usr", Bytes(dwSize, 0xEE));
+        g_dwDBFileOffset.store(0);
+        m_dwDBSize.store(dwSize);
+        EXPECT_TRUE(g_hDBFile.Open(strFile, CDbFile::Mode::Write));
+        CUsbTransferLink link(m_hDevice);
+        CZmodemSession session(link, LINK_USB, CZmodemSession::kModeReceive, strFile);
+        session.State().szFileName = strFile;
+        const int nResult = USB_FASTDataReceive(session, m_hDevice);
+        g_hDBFile.Close();
+        return nResult;
+    }
+
+    // Every message the device gets until the sender has ended (the connection stays open).
+    std::vector<Bytes> DrainDevice(const std::function<bool()>& senderDone) {
+        std::vector<Bytes> messages;
+        for (;;) {
+            const bool bDone = senderDone();
+            Bytes message = m_device.ReceiveWithin(bDone ? 0 : 20);
+            if (message.empty() && bDone) {
+                return messages;
+            }
+            if (!message.empty()) {
+                messages.push_back(std::move(message));
+            }
+        }
+    }
+
+    std::vector<std::string> Lines() const { return m_frontEnd.MonitorLines(); }
+
+    // The device goes; the driver has seen it once its calls fail.
+    void RemoveDevice() {
+        m_device.CloseConnection();
+        uint8_t abProbe[1];
+        ASSERT_TRUE(PollUntil([&] { return usbdrv::Read(m_hDevice, abProbe, 0) == -1; }));
+    }
+
+    // A fresh device for the next row.
+    void ReopenDevice() {
+        usbdrv::CloseDevice(m_hDevice);
+        m_device.CloseConnection();
+        m_hDevice = usbdrv::hOpenDevice();
+        ASSERT_NE(m_hDevice, kNoUsbDevice);
+        m_device.Accept();
+    }
+
+    CWaitNotingClock m_clock;
+    CScopedClock m_scopedClock{m_clock};
+    CScopedMemoryProfile m_profile;
+    CTempDir m_dir;
+    CScopedTraceLocation m_trace{m_dir.Path().string(), "12311202"};
+    CHeadlessFrontEnd m_frontEnd;
+    CTestUsbDevice m_device{(m_dir.Path() / "device").string()};
+    UsbHandle m_hDevice = kNoUsbDevice;
+};
+
+// A file of one whole frame and a last piece of 1000 bytes: the frames as each tool writes them.
+TEST_F(UsbFastPathTest, TheUploadFramesOfEachToolByteForByte) {
+    const Bytes abFile = Pattern(2024);
+    const Bytes abFirst(abFile.begin(), abFile.begin() + 1024);
+    const Bytes abLast(abFile.begin() + 1024, abFile.end());
+    struct Case {
+        const char* szName;
+        const ToolTraits& tool;
+        std::vector<Bytes> messages;  // what the device gets
+        std::vector<std::string> lines;
+        std::vector<Milliseconds> firstWaits;  // the pause before the start, then after it
+    };
+    const Case cases[] = {
+        {"dbxfer",
+         kDbToolTraits,
+         {UsbData(Framed({0x02, 0x12, 0x15, 0x04, 0x00}, abFirst)),
+          UsbData(Framed({0x02, 0x12, 0x15, 0x03, 0xE8}, abLast))},
+         {"USB_FASTDataSend : total send : 2036 bytes"},
+         {milliseconds(500), milliseconds(2), milliseconds(20)}},
+        {"swxfer",
+         kUpgradeToolTraits,
+         {Bytes{0x02, 0x43, 0x13, 0x04, 0x06, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00},
+          UsbData(Framed({0x02, 0x11, 0x15, 0x04, 0x00}, abFirst)),
+          Bytes{0x02, 0x43, 0x13, 0x03, 0xEE, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00},
+          UsbData(Framed({0x02, 0x11, 0x15, 0x03, 0xE8}, abLast))},
+         {"USB_FASTDataSend : filesize : 2024 bytes", "USB_FASTDataSend : total send : 2036 bytes"},
+         {milliseconds(500), milliseconds(20)}},
+    };
+    for (const Case& c : cases) {
+        CScopedToolTraits tool(c.tool);
+        m_frontEnd.Clear();
+        const size_t nWaitsBefore = m_clock.Waits().size();
+        std::vector<Bytes> messages;
+        EXPECT_EQ(RunSend(abFile, [&](CZmodemSession&, const std::function<bool()>& senderDone) {
+                      messages = DrainDevice(senderDone);
+                  }),
+                  0)
+            << c.szName;
+        EXPECT_EQ(messages, c.messages) << c.szName;
+        EXPECT_TRUE(ContainsLinesInOrder(Lines(), c.lines)) << c.szName;
+        const std::vector<Milliseconds> waits = m_clock.Waits();
+        ASSERT_GE(waits.size(), nWaitsBefore + c.firstWaits.size()) << c.szName;
+        EXPECT_EQ(std::vector<Milliseconds>(waits.begin() + static_cast<long>(nWaitsBefore),
+                                            waits.begin() + static_cast<long>(nWaitsBefore + c.firstWaits.size())),
+                  c.firstWaits)
+            << c.szName;
+    }
+}
+
+// The endings of an upload that does not go through, in each tool.
+TEST_F(UsbFastPathTest, AnUploadThatDoesNotGoThroughFails) {
+    struct Case {
+        const char* szName;
+        const ToolTraits& tool;
+        bool bCancel;  // else the device goes before the first frame
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"dbxfer: the driver refuses the write", kDbToolTraits, false,
+         {"USB Disconnected or Write Error in USB_FASTSEND\n"}},
+        {"swxfer: the driver refuses the write", kUpgradeToolTraits, false, {"Write Error in USB_FASTDataSend\n"}},
+        {"dbxfer: Cancel part-way", kDbToolTraits, true, {}},
+        {"swxfer: Cancel part-way", kUpgradeToolTraits, true, {}},
+    };
+    for (const Case& c : cases) {
+        CScopedToolTraits tool(c.tool);
+        m_frontEnd.Clear();
+        if (!c.bCancel) {
+            RemoveDevice();
+        }
+        const int nResult =
+            RunSend(Pattern(4 * 1024 * 1024), [&](CZmodemSession& session, const std::function<bool()>& senderDone) {
+                if (c.bCancel) {
+                    EXPECT_FALSE(m_device.ReceiveWithin(5000).empty()) << c.szName;
+                    session.RequestCancel();
+                    DrainDevice(senderDone);
+                }
+            });
+        EXPECT_EQ(nResult, -1) << c.szName;
+        const std::vector<std::string> lines = Lines();
+        EXPECT_TRUE(ContainsLinesInOrder(lines, c.lines)) << c.szName;
+        for (const std::string& strLine : lines) {
+            EXPECT_EQ(strLine.find("total send"), std::string::npos) << c.szName << ": " << strLine;
+        }
+        ReopenDevice();
+    }
+}
+
+// The download's endings without a block: a read that fails, and a device that sends nothing for
+// the idle limit.
+TEST_F(UsbFastPathTest, ADownloadWithoutItsPiecesFails) {
+    struct Case {
+        const char* szName;
+        bool bDeviceGoes;
+        std::vector<std::string> lines;
+        Milliseconds idle;  // how long the driven clock ran in the piece loop
+    };
+    const Case cases[] = {
+        {"a failed read", true, {"-----Start USB_FASTDataReceive()"}, milliseconds(0)},
+        {"nothing comes", false, {"-----Start USB_FASTDataReceive()", "USB_FASTDataReceive : nothing came for 30 s"},
+         kUsbFastIdleLimit},
+    };
+    for (const Case& c : cases) {
+        m_frontEnd.Clear();
+        if (c.bDeviceGoes) {
+            RemoveDevice();
+        }
+        const Clock::TimePoint tStart = m_clock.Now();
+        EXPECT_EQ(RunReceive(4096), -1) << c.szName;
+        EXPECT_TRUE(ContainsLinesInOrder(Lines(), c.lines)) << c.szName;
+        EXPECT_FALSE(ContainsLine(Lines(), "USB_FASTDataReceive : total send : 0 bytes")) << c.szName;
+        const Milliseconds ran = std::chrono::duration_cast<Milliseconds>(m_clock.Now() - tStart);
+        EXPECT_GE(ran, milliseconds(500) + c.idle) << c.szName;
+        EXPECT_LT(ran, milliseconds(500) + c.idle + milliseconds(100)) << c.szName;
+        ReopenDevice();
+    }
+}
+
+}  // namespace
