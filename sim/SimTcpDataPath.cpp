@@ -112,6 +112,13 @@ bool CSimTcpDataPath::Listen(const std::string& strHost, int nPort, std::string&
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int nOne = 1;
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &nOne, sizeof nOne);
+    if (m_config.eFault == SimFault::DataClosedEarly) {
+        // A small receive window keeps the rest of the block unacknowledged at the PC when the
+        // connection closes half-way; otherwise the kernel would have taken (and acknowledged) it
+        // all, and the PC's send would end as an ordinary one.
+        const int nSmallWindow = 4096;
+        ::setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &nSmallWindow, sizeof nSmallWindow);
+    }
     if (::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(m_listenFd, 4) != 0) {
         strError = strHost + ":" + std::to_string(nPort) + ": " + std::strerror(errno);
