@@ -202,11 +202,47 @@ void TurnOverDatabase(const std::filesystem::path& file) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(abFile.data()), static_cast<long>(abFile.size()));
 }
 
-// Whether the system holds the file's database; says so when it does not.
-bool SystemHoldsFile(const CSimSystem& sim, const std::filesystem::path& file, const char* szJob) {
+// The last lines of the tool's trace file, where a failed job's last steps stand.
+void PrintTraceTail() {
+    constexpr size_t kTailLines = 20;
+    std::ifstream trace(TraceFilePath());
+    std::vector<std::string> astrTail;
+    for (std::string strLine; std::getline(trace, strLine);) {
+        astrTail.push_back(std::move(strLine));
+        if (astrTail.size() > kTailLines) {
+            astrTail.erase(astrTail.begin());
+        }
+    }
+    for (const std::string& strLine : astrTail) {
+        std::printf("    %s\n", strLine.c_str());
+    }
+}
+
+// What the system made of the job's data step, in words.
+std::string DataStepOutcome(const SimSessionRecord& record) {
+    return record.dataSteps.empty() ? "no data step" : record.dataSteps.back().strOutcome;
+}
+
+// Whether the job ended well and the system holds the file's database; says what went wrong when
+// not. The system's side of a job may still be finishing when the PC's side has ended (its thread
+// can lag behind on a busy machine), so its record of the job's end is awaited first. A failed job
+// is reported as such: its bytes are not compared.
+bool JobMovedDatabase(const CSimSystem& sim, size_t nJobsRun, bool bJobSucceeded, const std::filesystem::path& file,
+                      const char* szJob) {
+    if (!sim.WaitForEndedSessions(nJobsRun, std::chrono::seconds(10))) {
+        std::printf("  after the %s, the system has not ended the job\n", szJob);
+        return false;
+    }
+    const std::string strOutcome = DataStepOutcome(sim.LastSession());
+    if (!bJobSucceeded) {
+        std::printf("  the %s failed; the system's data step: %s; the trace ends:\n", szJob, strOutcome.c_str());
+        PrintTraceTail();
+        return false;
+    }
     const std::vector<uint8_t> abDatabase = FileDatabase(file);
     if (abDatabase.empty() || abDatabase != sim.ReadImage(sim.BaseAddress(), static_cast<uint32_t>(abDatabase.size()))) {
-        std::printf("  after the %s, the file and the system's database differ\n", szJob);
+        std::printf("  after the %s, the file and the system's database differ (the system's data step: %s)\n",
+                    szJob, strOutcome.c_str());
         return false;
     }
     return true;
@@ -248,19 +284,19 @@ bool RunCase(CWxFrontEnd& frontEnd, const BenchCase& c, const std::filesystem::p
     g_abAdminPassword.Set(kPassword);
 
     bool bAllPassed = true;
+    size_t nJobsRun = 0;
     for (const int nUpDownSelect : {1, 0}) {
         const JobFigures figures = RunJob(frontEnd, nUpDownSelect);
+        ++nJobsRun;
+        const char* szJob = nUpDownSelect == 1 ? "download" : "upload";
         std::printf("%-28s %-8s %-7s %6.2f s  %6ld loop turns  longest stall %6.1f ms (ran %5.1f, waited for a CPU %5.1f)\n",
-                    c.szName, nUpDownSelect == 1 ? "download" : "upload", figures.bSuccess ? "ok" : "FAILED",
+                    c.szName, szJob, figures.bSuccess ? "ok" : "FAILED",
                     figures.dSeconds, figures.nTicks, figures.dLongestMs, figures.dOnCpuMs, figures.dRunQueueMs);
         std::fflush(stdout);
-        bAllPassed = bAllPassed && figures.bSuccess;
         dWorstMs = std::max(dWorstMs, figures.dLongestMs);
+        bAllPassed = JobMovedDatabase(sim, nJobsRun, figures.bSuccess, file, szJob) && bAllPassed;
         if (nUpDownSelect == 1) {
-            bAllPassed = SystemHoldsFile(sim, file, "download") && bAllPassed;
             TurnOverDatabase(file);
-        } else {
-            bAllPassed = SystemHoldsFile(sim, file, "upload") && bAllPassed;
         }
     }
     return bAllPassed;
