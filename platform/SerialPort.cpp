@@ -7,15 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include <atomic>
-
 #include "platform/DeviceOpenError.h"
-#include "platform/ProfileKeys.h"
 #include "platform/Format.h"
+#include "platform/ProfileKeys.h"
 #include "platform/RawLine.h"
 #include "platform/ToolTraits.h"
 
