@@ -214,16 +214,17 @@ std::function<int()> CModem::TakeShutdown() {
     // The descriptor is gone whatever fails: it is never closed a second time.
     m_hComm = -1;
     m_bAbort.store(false);
-    return [pLine, &traits = m_traits] {
+    // The task keeps what it needs by value: it may run after this object has gone.
+    return [pLine, nDropFailed = m_traits.nDropFailedResult, nCloseFailed = m_traits.nCloseFailedResult] {
         int nResult = 0;
         if (pLine) {
             if (!pLine->DropCall()) {
                 WriteTraceLine("The modem did not take the hang-up");
-                nResult = traits.nDropFailedResult;
+                nResult = nDropFailed;
             }
             if (!pLine->Close()) {
                 WriteTraceLine("Closing the modem device failed");
-                nResult = nResult != 0 ? nResult : traits.nCloseFailedResult;
+                nResult = nResult != 0 ? nResult : nCloseFailed;
             }
         }
         return nResult;
