@@ -43,7 +43,7 @@ std::string DumpSentFrame(const std::vector<uint8_t>& frame) {
 
 }  // namespace
 
-const UsbAccessTraits kDbUsbAccess{true, 7, false, false};
+const UsbAccessTraits kDbUsbAccess{true, kTerminalFrameExtra + 1, false, false};
 const UsbAccessTraits kUpgradeUsbAccess{false, kTerminalFrameExtra, true, true};
 
 const CPacketLinkTraits kUsbLinkTraits{

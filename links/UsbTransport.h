@@ -50,8 +50,8 @@ private:
 struct UsbAccessTraits {
     // The database tool pauses 500 ms before each prompt read; the upgrade tool reads at once.
     bool bPauseBeforePromptRead;
-    // The fewest bytes of a read whose characters are matched (7 in the database tool, 6 in the
-    // upgrade tool, where a head and a tail with nothing between them count as text too).
+    // The fewest bytes of a read whose characters are matched: in the database tool a frame with at
+    // least one character; in the upgrade tool a head and a tail with nothing between them too.
     int nLeastPromptRead;
     // A read of fewer bytes (or none) ends the wait (the upgrade tool) or counts as nothing yet.
     bool bShortReadEndsWait;
