@@ -32,7 +32,9 @@ enum : int {
 
 constexpr int kMaxRetries = 10;
 constexpr int kMaxZcrcqTimeouts = 10;
-constexpr int kMaxHeadersBeforeZfin = 10;
+// Headers other than the awaited ones that a wait passes over before it gives up, so that a
+// receiver repeating one header for ever cannot hold the wait.
+constexpr int kMaxHeadersPassedOver = 10;
 constexpr Milliseconds kResendPause{10};
 
 const char* LinkNameOf(uint16_t wLinkCode) {
@@ -333,7 +335,8 @@ int CZmodemSender::WaitZsinitAck() {
 }
 
 int CZmodemSender::WaitZfileZrpos() {
-    // No retry limit: only the awaited header, a ZABORT, a lost link or a cancel end this wait.
+    // As in the ZACK wait, every miss (a time-out, or another header) counts a retry and sends
+    // ZFILE again, until the retries are used up.
     for (;;) {
         const int nType = m_s.ReadHeader(m_header);
         if (m_s.CancelRequested()) {
@@ -349,6 +352,9 @@ int CZmodemSender::WaitZfileZrpos() {
         }
         if (!ShowMiss("  Bad ZRPOS -- Frame Type ", nType)) {
             return Disconnected();
+        }
+        if (CountRetry()) {
+            return GiveUp();
         }
         m_s.SendZFILE(m_zs.szZFileName);
         m_s.ShowStatus("  Send ZFILE...");
@@ -403,6 +409,7 @@ int CZmodemSender::DataLoop() {
 
 int CZmodemSender::WaitAfterZcrcq() {
     int nTimeouts = 0;
+    int nPassedOver = 0;
     for (;;) {
         const int nType = m_s.ReadHeader(m_header);
         if (m_s.CancelRequested()) {
@@ -439,6 +446,9 @@ int CZmodemSender::WaitAfterZcrcq() {
         if (nType >= 0) {
             m_s.ClearRxBuffer();
             m_s.ShowStatusf("  Unexpected Header (%d)...", nType);
+            if (++nPassedOver > kMaxHeadersPassedOver) {
+                return GiveUp();
+            }
             continue;
         }
         if (m_s.IsLinkLost()) {
@@ -506,7 +516,11 @@ int CZmodemSender::BackChannelCheck() {
 }
 
 int CZmodemSender::FinalWait() {
-    // No retry limit, as the ZFILE wait.
+    // A lost ZEOF, or a lost answer to it, leaves both sides waiting: each time-out sends ZEOF
+    // again and counts a retry, from 0 at the wait's start. Other headers are passed over, up to
+    // a bound of their own.
+    m_zs.nRetry = 0;
+    int nPassedOver = 0;
     for (;;) {
         const int nType = m_s.ReadHeader(m_header);
         if (m_s.CancelRequested()) {
@@ -529,9 +543,22 @@ int CZmodemSender::FinalWait() {
             default:
                 break;
         }
-        if (nType < 0 && m_s.IsLinkLost()) {
+        if (nType >= 0) {
+            m_s.ShowStatusf("  Unexpected Header (%d)...", nType);
+            if (++nPassedOver > kMaxHeadersPassedOver) {
+                return GiveUp();
+            }
+            continue;
+        }
+        if (m_s.IsLinkLost()) {
             return Disconnected();
         }
+        m_s.ShowStatusf("  ZRINIT Timeout[%d]:", m_zs.nRetry);
+        if (CountRetry()) {
+            return GiveUp();
+        }
+        m_s.SendZEOF(m_zs.lTxFileOffset);
+        m_s.ShowStatus("  Send ZEOF...");
     }
 }
 
@@ -544,7 +571,7 @@ bool CZmodemSender::AwaitZfin() {
         if (nType == ZFIN) {
             return true;
         }
-        if (nType < 0 || nPassedOver == kMaxHeadersBeforeZfin) {
+        if (nType < 0 || nPassedOver == kMaxHeadersPassedOver) {
             return false;
         }
         WriteTraceLinef("  Header %d passed over while waiting for ZFIN", nType);

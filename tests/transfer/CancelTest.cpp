@@ -158,9 +158,10 @@ TEST_F(DrivenClockTest, CancelDuringSendSendsZcanTwiceAndTenCan) {
     EXPECT_EQ(CountStatus("  Send ZCAN..."), 2);
 }
 
-TEST_F(DrivenClockTest, CancelInTheEndlessFinalWaitIsNeverASuccess) {
-    // The data went through, but the receiver never sends its final ZRINIT: the sender waits
-    // without a limit until the user cancels, and the transfer then fails.
+TEST_F(DrivenClockTest, CancelInTheFinalWaitIsNeverASuccess) {
+    // The data went through, but the receiver never sends its final ZRINIT: the user cancels
+    // while the sender still waits for it (the wait gives up by itself only after eleven
+    // time-outs), and the transfer then fails.
     CScriptedLink link;
     ReceiverFaults faults;
     faults.bNoFinalZrinit = true;
@@ -169,7 +170,7 @@ TEST_F(DrivenClockTest, CancelInTheEndlessFinalWaitIsNeverASuccess) {
     Start(link, TransferDirection::Send);
     const auto pSink = SinkOnceOpen();
     ASSERT_NE(pSink, nullptr);
-    Pass(60000);
+    Pass(20000);
     EXPECT_FALSE(m_bDone.load());
     EXPECT_EQ(receiver.Received().size(), 5000u);
     pSink->OnTransferCancel();

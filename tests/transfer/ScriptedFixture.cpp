@@ -7,6 +7,7 @@
 #include "links/Numbering.h"
 #include "links/StatusLog.h"
 #include "platform/ProfileKeys.h"
+#include "tests/support/TextFiles.h"
 #include "transfer/SenderPacing.h"
 
 void ScriptedTest::SetUp() {
@@ -59,4 +60,21 @@ bool ScriptedTest::ShowedStatus(const std::string& strLine) const { return Count
 int ScriptedTest::CountStatus(const std::string& strLine) const {
     const std::vector<std::string> lines = StatusLines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), strLine));
+}
+
+int ScriptedTest::CountTraceLines(const std::string& strText) {
+    FlushTraceLines();
+    const std::string strTrace = ReadText(TraceFilePath());
+    int nCount = 0;
+    for (size_t nAt = strTrace.find("]" + strText + "\n"); nAt != std::string::npos;
+         nAt = strTrace.find("]" + strText + "\n", nAt + 1)) {
+        ++nCount;
+    }
+    return nCount;
+}
+
+void ScriptedTest::ClearTraceFile() {
+    FlushTraceLines();
+    std::error_code error;
+    std::filesystem::resize_file(TraceFilePath(), 0, error);
 }

@@ -28,6 +28,10 @@ protected:
     std::vector<std::string> StatusLines() const { return TransferTexts(m_frontEnd, TransferField::Status); }
     bool ShowedStatus(const std::string& strLine) const;
     int CountStatus(const std::string& strLine) const;
+    // How often strText came as a whole line of the trace file.
+    static int CountTraceLines(const std::string& strText);
+    // Empties the trace file, so that what follows can be counted alone.
+    static void ClearTraceFile();
 
     ManualClock m_clock{true};
     CScopedMemoryProfile m_profile;

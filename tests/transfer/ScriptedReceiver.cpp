@@ -5,7 +5,14 @@ enum : int { kZrqinit = 0, kZrinit = 1, kZsinit = 2, kZack = 3, kZfile = 4, kZsk
 }
 
 void CScriptedReceiver::Attach(CScriptedLink& link) {
+    m_pLink = &link;
     link.SetScript([this](const PeerFrame& frame) { return Answer(frame); });
+}
+
+void CScriptedReceiver::RepeatForEver(int nType) {
+    const PeerBytes header = peer::HexHeader(nType, static_cast<uint32_t>(m_received.size()));
+    m_pLink->SetNoise(header, static_cast<int>(header.size()));
+    m_bSilent = true;
 }
 
 PeerBytes CScriptedReceiver::DataSubPacket(const PeerFrame& frame) {
@@ -30,6 +37,10 @@ PeerBytes CScriptedReceiver::DataSubPacket(const PeerFrame& frame) {
         const int nZcrcq = m_nZcrcqs++;
         if (m_faults.bAbortAtZcrcq) {
             return peer::HexHeader(kZabort, 0);
+        }
+        if (m_faults.nRepeatFromZcrcq >= 0) {
+            RepeatForEver(m_faults.nRepeatFromZcrcq);
+            return {};
         }
         if (m_faults.bSilentFromZcrcq) {
             m_bSilent = true;
@@ -98,6 +109,9 @@ PeerBytes CScriptedReceiver::Answer(const PeerFrame& frame) {
             m_expect = Expect::Attention;
             return {};
         case kZfile:
+            if (m_faults.bNoZfileAnswer) {
+                return {};
+            }
             if (std::optional<PeerBytes> miss = NextMiss(m_faults.zfileMisses, m_nZfileMisses)) {
                 return *miss;
             }
@@ -111,7 +125,12 @@ PeerBytes CScriptedReceiver::Answer(const PeerFrame& frame) {
             m_bTaking = true;
             return {};
         case kZeof:
-            if (frame.Position() != m_received.size() || m_faults.bNoFinalZrinit) {
+            if (m_faults.nRepeatFromZeof >= 0) {
+                RepeatForEver(m_faults.nRepeatFromZeof);
+                return {};
+            }
+            if (frame.Position() != m_received.size() || m_faults.bNoFinalZrinit ||
+                m_nZeofs++ < m_faults.nUnansweredZeofs) {
                 return {};
             }
             return m_faults.bSkipFile ? peer::HexHeader(kZskip, 0) : peer::HexHeaderBytes(kZrinit, abFlags);

@@ -20,6 +20,12 @@ struct ReceiverFaults {
     bool bAbortAtZcrcq = false;    // answers the first ZCRCQ with ZABORT
     bool bSkipFile = false;        // answers the ZEOF with ZSKIP instead of ZRINIT
     bool bNoFinalZrinit = false;   // leaves the ZEOF unanswered
+    int nUnansweredZeofs = 0;      // leaves the first n ZEOFs unanswered
+    bool bNoZfileAnswer = false;   // leaves every ZFILE unanswered
+    // From its first ZCRCQ (from the ZEOF) on it sends this header (a type) over and over, and
+    // nothing else; -1 for none.
+    int nRepeatFromZcrcq = -1;
+    int nRepeatFromZeof = -1;
     int nZrinitsBeforeZfin = 0;    // repeats its ZRINIT this many times before it answers our ZFIN
     bool bNoZfinAnswer = false;    // leaves our ZFIN without a ZFIN of its own
     // The first ZSINITs (ZFILEs) get these answers instead: a header type, or -1 for none.
@@ -48,7 +54,11 @@ private:
     // The next of misses, as the bytes it answers with; nullopt once they are used up.
     static std::optional<PeerBytes> NextMiss(const std::vector<int>& misses, size_t& nUsed);
 
+    // Sends nType over and over from now on, and nothing else.
+    void RepeatForEver(int nType);
+
     ReceiverFaults m_faults;
+    CScriptedLink* m_pLink = nullptr;
     enum class Expect { None, Attention, FileInfo, Data } m_expect = Expect::None;
     PeerBytes m_received;
     PeerBytes m_fileInfo;
@@ -61,5 +71,6 @@ private:
     bool m_bAfterZcrcqSent = false;
     size_t m_nZsinitMisses = 0;
     size_t m_nZfileMisses = 0;
+    int m_nZeofs = 0;
     int m_nSubPackets = 0;
 };

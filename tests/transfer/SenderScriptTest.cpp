@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "links/JobState.h"
+#include "links/StatusLog.h"
 #include "links/Numbering.h"
 #include "platform/Format.h"
 #include "tests/transfer/ScriptedFixture.h"
@@ -11,6 +12,7 @@
 #include "transfer/DbFile.h"
 #include "transfer/SenderPacing.h"
 #include "transfer/ZmodemDefs.h"
+#include "transfer/ZmodemSession.h"
 
 namespace {
 
@@ -149,78 +151,174 @@ TEST_F(SenderScriptTest, LostZackIsRecoveredByResendingAfterTheTimeOut) {
     EXPECT_TRUE(ShowedStatus("  > Timeout Retry at = 25600..."));
 }
 
-TEST_F(SenderScriptTest, GiveUpsAndTheirResults) {
-    struct Case {
-        const char* szName;
-        ReceiverFaults faults;
-        int nResult;
-        const char* szLastStatus;
-    };
-    const Case cases[] = {
-        {"no ZRINIT", {.bSilent = true}, -4, "  ZRINIT Timeout[10]:"},
-        {"ZABORT in the handshake", {.bAbortZsinit = true}, -13, "  Send ZCAN..."},
-        {"ZABORT after ZCRCQ", {.bAbortAtZcrcq = true}, -13, "  ZABORT received..."},
-        {"ZCRCQ never answered", {.bSilentFromZcrcq = true}, -13, " Timeout occurred...11"},
-        {"the receiver skips the file", {.bSkipFile = true}, -13, "  End of Send ZMODEM Session..."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.szName);
-        CScriptedLink link;
-        CScriptedReceiver receiver(c.faults);
-        receiver.Attach(link);
-        const size_t nStatusBefore = StatusLines().size();
-        ZmodemResult result;
-        EXPECT_EQ(Run(link, TransferDirection::Send, result), c.nResult);
-        const std::vector<std::string> lines = StatusLines();
-        ASSERT_GT(lines.size(), nStatusBefore);
-        EXPECT_EQ(lines.back(), c.szLastStatus);
+TEST_F(SenderScriptTest, ALostZeofIsSentAgainAtTheTimeOut) {
+    // The receiver misses the first two ZEOFs: each time-out of the final wait sends it again,
+    // and the third brings the final ZRINIT.
+    ReceiverFaults faults;
+    faults.nUnansweredZeofs = 2;
+    ZmodemResult result;
+    EXPECT_EQ(Send(faults, result), 0);
+    EXPECT_TRUE(m_pReceiver->Received() == BlockOf(m_original));
+    const std::vector<PeerFrame> zeofs = m_link.Headers(ZEOF);
+    ASSERT_EQ(zeofs.size(), 3u);
+    for (const PeerFrame& zeof : zeofs) {
+        EXPECT_EQ(zeof.Position(), kSize);
     }
+    EXPECT_TRUE(ContainsLinesInOrder(StatusLines(), {"  Send ZEOF...", "  ZRINIT Timeout[0]:", "  Send ZEOF...",
+                                                     "  ZRINIT Timeout[1]:", "  Send ZEOF...",
+                                                     "  Received final ZRINIT..."}));
+    EXPECT_EQ(result.nErrors, 2);
 }
 
-// The upgrade tool's sender over the LAN (TKX-900: 128-byte sub-packets, every 100th of the data
-// loop ends ZCRCQ) ends every give-up with -4, with its own lines, and leaves nothing running.
-TEST_F(SenderScriptTest, TheUpgradeToolsGiveUpsOverTheLanEndInMinusFour) {
+// n copies of lines, one after another.
+std::vector<std::string> Repeated(const std::vector<std::string>& lines, int n) {
+    std::vector<std::string> out;
+    for (int nCopy = 0; nCopy < n; ++nCopy) {
+        out.insert(out.end(), lines.begin(), lines.end());
+    }
+    return out;
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// The final wait of a silent receiver: the ZEOF, then eleven time-outs, each of the first ten
+// followed by ZEOF again.
+std::vector<std::string> ZeofTimeOuts() {
+    std::vector<std::string> lines = {"  Send ZEOF..."};
+    for (int nTimeout = 0; nTimeout <= 10; ++nTimeout) {
+        lines.push_back(FormatText("  ZRINIT Timeout[%d]:", nTimeout));
+        if (nTimeout < 10) {
+            lines.push_back("  Send ZEOF...");
+        }
+    }
+    return lines;
+}
+
+// Every way a transfer gives up, in each tool. The database tool ends a give-up after the
+// ZRINIT with -13, the upgrade tool with -4; each shows its own lines and leaves nothing running.
+// The database tool's rows run over serial (TKX-900 at 57600 baud: 1024-byte sub-packets, every
+// 25th of the data loop ends ZCRCQ); the upgrade tool's over the LAN (128-byte sub-packets, every
+// 100th ends ZCRCQ) and over serial. Every wait ends within eleven header reads' time-outs.
+TEST_F(SenderScriptTest, GiveUpsEndWithTheirResultsAndLines) {
+    constexpr int kZrinitType = 1;
+    constexpr int kZackType = 3;
+    const ZmodemSenderTraits* const pDb = &kDbToolSenderTraits;
+    const ZmodemSenderTraits* const pUp = &kUpgradeSenderTraits;
     struct Case {
         const char* szName;
+        const ZmodemSenderTraits* pTool;
+        uint16_t wLink;
         ReceiverFaults faults;
+        int nResult;
         std::vector<std::string> lastStatus;
         int nCancels;  // cancel sequences sent: the handshake's cancel is two ZCAN and ten CAN bytes
+        std::vector<std::pair<std::string, int>> traces;  // trace lines and how often each came
+        std::vector<std::string> absent;                  // lines that never show (the other tool's)
     };
+    const std::vector<std::string> zfileUnanswered = {"  Bad ZRPOS -- Frame Type -1 : 00 00 00 00...",
+                                                       "  Send ZFILE..."};
     const Case cases[] = {
-        {"no ZRINIT", {.bSilent = true}, {"  Resending ZRQINIT...", "  ZRINIT Timeout[10]:"}, 0},
-        {"ZABORT in the handshake", {.bAbortZsinit = true},
-         {"  Sending ZSINIT...", "  Send ZCAN...", "  Send ZCAN..."}, 3},
-        {"ZABORT to a ZCRCQ", {.bAbortAtZcrcq = true},
-         {"  Send Sub Packet #101 (ZCRCQ) : 12800...", "  (CRCQ) ZABORT received..."}, 0},
-        {"retries used up after a ZCRCQ", {.bSilentFromZcrcq = true},
+        {"no ZRINIT", pDb, LINK_SERIAL, {.bSilent = true}, -4, {"  Resending ZRQINIT...", "  ZRINIT Timeout[10]:"}, 0, {}, {}},
+        {"no ZRINIT", pUp, LINK_LAN, {.bSilent = true}, -4, {"  Resending ZRQINIT...", "  ZRINIT Timeout[10]:"}, 0, {}, {}},
+        {"ZABORT in the handshake", pDb, LINK_SERIAL, {.bAbortZsinit = true}, -13,
+         {"  Sending ZSINIT...", "  Send ZCAN...", "  Send ZCAN..."}, 3, {}, {}},
+        {"ZABORT in the handshake", pUp, LINK_LAN, {.bAbortZsinit = true}, -4,
+         {"  Sending ZSINIT...", "  Send ZCAN...", "  Send ZCAN..."}, 3, {}, {}},
+        {"ZABORT to a ZCRCQ", pDb, LINK_SERIAL, {.bAbortAtZcrcq = true}, -13,
+         {"  Send Sub Packet #26 (ZCRCQ) : 25600...", "  ZABORT received..."}, 0, {},
+         {"  (CRCQ) ZABORT received..."}},
+        {"ZABORT to a ZCRCQ", pUp, LINK_LAN, {.bAbortAtZcrcq = true}, -4,
+         {"  Send Sub Packet #101 (ZCRCQ) : 12800...", "  (CRCQ) ZABORT received..."}, 0, {}, {}},
+        {"ZABORT to a ZCRCQ", pUp, LINK_SERIAL, {.bAbortAtZcrcq = true}, -4,
+         {"  Send Sub Packet #26 (ZCRCQ) : 25600...", "  (CRCQ) ZABORT received..."}, 0, {},
+         {"  ZABORT received..."}},
+        {"retries used up after a ZCRCQ", pDb, LINK_SERIAL, {.bSilentFromZcrcq = true}, -13,
+         {"  > Timeout Retry at = 25600...", "  Send Sub Packet #36 (ZCRCQ) : 25600...", " Timeout occurred...11"},
+         0, {{"Retry Count = 10/10", 1}}, {" (CRCQ) Timeout occurred...11"}},
+        {"retries used up after a ZCRCQ", pUp, LINK_LAN, {.bSilentFromZcrcq = true}, -4,
          {"  > (CRCQ) Timeout Retry at = 12800...", "  Send Sub Packet #111 (ZCRCQ) : 12800...",
           " (CRCQ) Timeout occurred...11"},
-         0},
+         0, {}, {}},
+        {"retries used up after a ZCRCQ", pUp, LINK_SERIAL, {.bSilentFromZcrcq = true}, -4,
+         {"  > (CRCQ) Timeout Retry at = 25600...", "  Send Sub Packet #36 (ZCRCQ) : 25600...",
+          " (CRCQ) Timeout occurred...11"},
+         0, {{"Retry Count = 10/10", 0}}, {" Timeout occurred...11"}},
+        {"other headers for ever after a ZCRCQ", pDb, LINK_SERIAL, {.nRepeatFromZcrcq = kZrinitType}, -13,
+         Joined({{"  Send Sub Packet #26 (ZCRCQ) : 25600..."}, Repeated({"  Unexpected Header (1)..."}, 11)}), 0, {}, {}},
+        {"other headers for ever after a ZCRCQ", pUp, LINK_LAN, {.nRepeatFromZcrcq = kZrinitType}, -4,
+         Joined({{"  Send Sub Packet #101 (ZCRCQ) : 12800..."}, Repeated({"  Unexpected Header (1)..."}, 11)}), 0, {}, {}},
+        {"ZFILE never answered", pDb, LINK_SERIAL, {.bNoZfileAnswer = true}, -13,
+         Joined({{"  Receved ZACK..."}, Repeated({"  Send ZFILE..."}, 11)}), 0, {{"Retry Count = 10/10", 1}},
+         {"  Bad ZRPOS -- Frame Type -1 : 00 00 00 00..."}},
+        {"ZFILE never answered", pUp, LINK_LAN, {.bNoZfileAnswer = true}, -4,
+         Joined({{"  Receved ZACK...", "  Send ZFILE..."}, Repeated(zfileUnanswered, 10),
+                 {"  Bad ZRPOS -- Frame Type -1 : 00 00 00 00..."}}),
+         0, {}, {}},
+        {"silent after the ZEOF", pDb, LINK_SERIAL, {.bNoFinalZrinit = true}, -13, ZeofTimeOuts(), 0,
+         {{"Retry Count = 10/10", 1}}, {}},
+        {"silent after the ZEOF", pUp, LINK_LAN, {.bNoFinalZrinit = true}, -4, ZeofTimeOuts(), 0, {}, {}},
+        {"ZACK for ever after the ZEOF", pDb, LINK_SERIAL, {.nRepeatFromZeof = kZackType}, -13,
+         Joined({{"  Send ZEOF..."}, Repeated({"  Unexpected Header (3)..."}, 11)}), 0, {}, {}},
+        {"ZACK for ever after the ZEOF", pUp, LINK_LAN, {.nRepeatFromZeof = kZackType}, -4,
+         Joined({{"  Send ZEOF..."}, Repeated({"  Unexpected Header (3)..."}, 11)}), 0, {}, {}},
+        {"the receiver skips the file", pDb, LINK_SERIAL, {.bSkipFile = true}, -13,
+         {"  End of Send ZMODEM Session..."}, 0, {}, {}},
     };
-    SetSenderTraits(kUpgradeSenderTraits);
     // An older system: no fast path.
     g_strVersion.Set("QV30P-A1.20");
+    // Eleven header reads that time out (each a byte read of the link's polls), and the pauses
+    // and resends between them.
+    const Milliseconds bound = 11 * CScriptedLink().ByteReadPolls() * kBytePollInterval + Milliseconds(1000);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.szName);
+        const bool bUpgrade = c.pTool == pUp;
+        SCOPED_TRACE(std::string(c.szName) + (bUpgrade ? ", upgrade tool" : ", database tool"));
+        SetSenderTraits(*c.pTool);
         m_frontEnd.Clear();
+        ClearTraceFile();
         CScriptedLink link;
         CScriptedReceiver receiver(c.faults);
         receiver.Attach(link);
         ZmodemResult result;
-        EXPECT_EQ(Run(link, TransferDirection::Send, result, LINK_LAN), -4);
+        const Clock::TimePoint tStart = m_clock.Now();
+        EXPECT_EQ(Run(link, TransferDirection::Send, result, c.wLink), c.nResult);
+        EXPECT_LE(m_clock.Now() - tStart, bound);
         const std::vector<std::string> lines = StatusLines();
         ASSERT_GE(lines.size(), c.lastStatus.size());
         EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.lastStatus.size()), lines.end()),
                   c.lastStatus);
-        EXPECT_EQ(TransferTexts(m_frontEnd, TransferField::Protocol).back(), "Sending through LAN");
-        EXPECT_TRUE(ContainsLine(m_frontEnd.MonitorLines(), "START OF ZMODEM SENDING"));
-        EXPECT_TRUE(m_frontEnd.MonitorLines().back().starts_with("WaitCount in readline() is "));
+        for (const std::string& strLine : c.absent) {
+            EXPECT_FALSE(ContainsLine(lines, strLine)) << strLine;
+        }
+        for (const auto& [strLine, nCount] : c.traces) {
+            EXPECT_EQ(CountTraceLines(strLine), nCount) << strLine;
+        }
+        const char* szLink = c.wLink == LINK_LAN ? "LAN" : "SERIAL Port";
+        EXPECT_EQ(TransferTexts(m_frontEnd, TransferField::Protocol).back(),
+                  std::string(bUpgrade ? "Sending through " : "DB Uploading through ") + szLink);
+        const std::vector<std::string> monitor = m_frontEnd.MonitorLines();
+        EXPECT_EQ(ContainsLine(monitor, "START OF ZMODEM SENDING"), bUpgrade);
+        EXPECT_EQ(!monitor.empty() && monitor.back().starts_with("WaitCount in readline() is "), bUpgrade);
         int nCancels = 0;
         for (const PeerFrame& frame : link.Frames()) {
             nCancels += frame.kind == PeerFrame::Kind::Cancel ? 1 : 0;
         }
         EXPECT_EQ(nCancels, c.nCancels);
-        // The worker has ended and closed the image.
+        // The detail lines of the data, where data went: the database tool traces the head of every
+        // piece it reads, the upgrade tool only its first sub-packet.
+        if (!link.Headers(ZDATA).empty()) {
+            FlushTraceLines();
+            const std::string strTrace = ReadText(TraceFilePath());
+            EXPECT_EQ(strTrace.find("> Curr[") != std::string::npos, !bUpgrade);
+            EXPECT_EQ(strTrace.find("was read and removed in ClearRxBuffer") != std::string::npos, !bUpgrade);
+            EXPECT_EQ(CountTraceLines("SendDataSubPacket(1st packet) is called."), bUpgrade ? 1 : 0);
+        }
+        // The worker has ended and closed the file.
         EXPECT_FALSE(g_hDBFile.IsOpen());
     }
     SetSenderTraits(kDbToolSenderTraits);

@@ -62,16 +62,6 @@ protected:
                                               [&](const std::string& strLine) { return strLine.starts_with(strPrefix); }));
     }
 
-    int CountTraceLines(const std::string& strText) const {
-        const std::string strTrace = ReadText(TraceFilePath());
-        int nCount = 0;
-        for (size_t nAt = strTrace.find("]" + strText + "\n"); nAt != std::string::npos;
-             nAt = strTrace.find("]" + strText + "\n", nAt + 1)) {
-            ++nCount;
-        }
-        return nCount;
-    }
-
     CScriptedLink m_link;
 };
 
@@ -126,7 +116,8 @@ TEST_P(SenderToolTextsTest, AWrongAnswerOnALostLinkEndsAsTheToolDoes) {
     EXPECT_EQ(CountStatus("  Bad ZACK -- Frame Type 6 : 00 00 00 00..."), bStoppedAtOnce ? 0 : 11);
 }
 
-// The data loop's answers to ZCRCQ and the back-channel check, as each tool words them.
+// The data loop's answers to ZCRCQ and the back-channel check, as each tool words them (its
+// give-ups are rows of SenderScriptTest's give-up table).
 // TKX-900 over serial at 57600 baud: 1024-byte sub-packets, the 26th (bytes 25600 to 26624) ends
 // ZCRCQ; the upgrade tool pauses 1 ms after each, the database tool not at all.
 struct DataLoopCase {
@@ -152,11 +143,6 @@ TEST_P(SenderToolTextsTest, TheDataLoopSpeaksAsTheToolDoes) {
          {{" Timeout occurred...1", "  > Timeout Retry at = 25600..."},
           {" (CRCQ) Timeout occurred...1", "  > (CRCQ) Timeout Retry at = 25600..."}},
          {{}, {"  (CRCQ) Zmodem Retry = 1"}}},
-        {"ZCRCQ never answered", ReceiverFaults{.bSilentFromZcrcq = true}, {-13, -4},
-         {{" Timeout occurred...11"}, {" (CRCQ) Timeout occurred...11"}}, {{"Retry Count = 10/10"}, {}}},
-        {"ZABORT to the ZCRCQ", ReceiverFaults{.bAbortAtZcrcq = true}, {-13, -4},
-         {{"  ZABORT received..."}, {"  (CRCQ) ZABORT received..."}},
-         {{}, {}}},
         {"ZNAK after the ZCRCQ", ReceiverFaults{.afterZcrcq = {kZnak}}, {0, 0},
          {{"  Bad ZRPOS : Got Frame #6..."}, {"  (Check RX) Bad ZRPOS : Got Frame #6..."}}, {{}, {}}},
         {"ZABORT after the ZCRCQ", ReceiverFaults{.afterZcrcq = {kZabortType}}, {-13, -4},
@@ -168,9 +154,7 @@ TEST_P(SenderToolTextsTest, TheDataLoopSpeaksAsTheToolDoes) {
     for (const DataLoopCase& c : cases) {
         SCOPED_TRACE(c.szName);
         m_frontEnd.Clear();
-        FlushTraceLines();
-        std::error_code error;
-        std::filesystem::resize_file(TraceFilePath(), 0, error);
+        ClearTraceFile();
         MakeDatabaseFile(0, kSize, kSize);
         CScriptedLink link;
         CScriptedReceiver receiver(c.faults);
