@@ -15,9 +15,11 @@ namespace {
 // A timed byte read on LAN: a first try and as many more as the tool's sender polls (4, the
 // upgrade tool 100), 5 ms apart, each a receive request that polls 21 times 50 ms before it gives up.
 constexpr Milliseconds kByteReadTryPause{5};
+constexpr Milliseconds kReceiveRequestWait = kTcpReceivePollInterval * (kTcpReceivePollLimit + 1);
+int ByteReadTries() { return GetSenderTraits().nLanByteReadPolls + 1; }
 Milliseconds ByteReadTimeout() {
-    const int nTries = GetSenderTraits().nLanByteReadPolls + 1;
-    return nTries * kTcpReceivePollInterval * (kTcpReceivePollLimit + 1) + (nTries - 1) * kByteReadTryPause;
+    const int nTries = ByteReadTries();
+    return nTries * kReceiveRequestWait + (nTries - 1) * kByteReadTryPause;
 }
 
 constexpr Milliseconds kSendDoneWait{10000};
@@ -117,6 +119,11 @@ int CLanTransferLink::DropInput() {
 void CLanTransferLink::DropOutput() { g_abSendBuffer.Clear(); }
 
 int CLanTransferLink::ByteReadPolls() const { return static_cast<int>(ByteReadTimeout() / kBytePollInterval); }
+
+int CLanTransferLink::BytePollIndexAt(Milliseconds waited) const {
+    // A poll of the LAN byte read is one of its tries, not a 5 ms slice of the whole wait.
+    return std::min(static_cast<int>(waited / (kReceiveRequestWait + kByteReadTryPause)), ByteReadTries() - 1);
+}
 
 void CLanTransferLink::BeforeDataSubPacket() {
     // Looked at in short slices, so that a cancel of the transfer ends the wait at once.

@@ -30,6 +30,8 @@ public:
     void DropOutput() override;
     bool IsLost() override { return !m_thread.IsConnected(); }
     int ByteReadPolls() const override;
+    // The index of the try a byte read has reached, 0 up to the tool's polls on LAN.
+    int BytePollIndexAt(Milliseconds waited) const override;
     // Waits at most 10 s for the last send to have gone out; a cancel of the transfer ends the wait.
     void BeforeDataSubPacket() override;
     int FastDataSend(CZmodemSession& session) override;

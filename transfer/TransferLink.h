@@ -38,6 +38,9 @@ public:
 
     // How many 5 ms polls a timed byte read makes before it times out on this link.
     virtual int ByteReadPolls() const { return 700; }
+    // The index of the poll that a timed byte read has reached after waiting this long, the figure
+    // of g_nWaitCount: its 5 ms polls, from 0 up to one less than ByteReadPolls().
+    virtual int BytePollIndexAt(Milliseconds waited) const;
     // How many bytes a header hunt reads without finding a header before it gives up as if the
     // line had gone quiet. The default, the bound of the fastest serial line, is the LAN link's.
     virtual int HeaderHuntLimit() const { return HeaderHuntLimitAt(kFastestLineRate); }

@@ -108,7 +108,7 @@ int CZmodemSession::ReadByteWaiting() {
     // Whatever the trace gathered goes to the file before the wait.
     FlushTraceLines();
     // As many polls as the link allows, kBytePollInterval apart; a cancel ends the wait at once.
-    // The poll a byte came at is the time waited for it in poll intervals.
+    // The wait count takes the index of the poll the link says a byte came at, or the last.
     const int nPolls = m_link.ByteReadPolls();
     const Clock::TimePoint start = ClockNow();
     const Clock::TimePoint deadline = start + kBytePollInterval * nPolls;
@@ -118,13 +118,13 @@ int CZmodemSession::ReadByteWaiting() {
         }
         const Clock::TimePoint now = ClockNow();
         if (now >= deadline) {
-            RaiseWaitCount(nPolls - 1);
+            RaiseWaitCount(m_link.BytePollIndexAt(std::chrono::duration_cast<Milliseconds>(deadline - start)));
             return -1;
         }
         m_link.WaitForInput(std::min<Milliseconds>(kBytePollInterval,
                                                    std::chrono::duration_cast<Milliseconds>(deadline - now)));
         if (RefillRxBuffer()) {
-            RaiseWaitCount(std::min(static_cast<int>((ClockNow() - start) / kBytePollInterval), nPolls - 1));
+            RaiseWaitCount(m_link.BytePollIndexAt(std::chrono::duration_cast<Milliseconds>(ClockNow() - start)));
             return m_abRxBuffer[m_nRxHead++];
         }
     }

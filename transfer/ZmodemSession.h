@@ -27,7 +27,7 @@ inline constexpr int kMaxZFileName = 255;
 // The interval of a timed byte read's polls.
 inline constexpr Milliseconds kBytePollInterval{5};
 // The highest poll a timed byte read has reached (0 for a byte that was there at the first look,
-// one less than the link's polls for a read that timed out), over all reads of the process.
+// the link's last poll index for a read that timed out), over all reads of the process.
 extern std::atomic<int> g_nWaitCount;
 
 // Which detail lines the session writes to the trace file, and what it shows the user, where the

@@ -14,6 +14,7 @@
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "transfer/LanTransferLink.h"
+#include "transfer/SenderPacing.h"
 #include "transfer/ZmodemSession.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/PollUntil.h"
@@ -82,6 +83,47 @@ TEST_F(TcpLanLinkTest, AByteThatComesDuringTheWaitEndsItAtOnce) {
     reader.join();
     EXPECT_EQ(nGot.load(), 0x2A);
     EXPECT_LT(clock.Now() - tSent, milliseconds(5270)) << "the byte did not end the wait";
+}
+
+TEST_F(TcpLanLinkTest, TheWaitCountIsTheIndexOfTheReceiveTryAByteReadReached) {
+    // A byte read on LAN is a row of receive tries of 1050 ms, 5 ms apart: the wait count counts
+    // the tries, up to the tool's polls, not the 5 ms slices of the whole wait.
+    const struct {
+        const char* szTool;
+        const ZmodemSenderTraits* pTraits;
+        int nLastTry;
+        milliseconds timeout;
+    } tools[] = {{"database tool", &kDbToolSenderTraits, 4, milliseconds(5270)},
+                 {"upgrade tool", &kUpgradeSenderTraits, 100, milliseconds(106550)}};
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.szTool);
+        SetSenderTraits(*tool.pTraits);
+        {
+            ManualClock clock(true);
+            CScopedClock useClock(clock);
+            g_nWaitCount.store(0);
+            const Clock::TimePoint tStart = clock.Now();
+            EXPECT_EQ(m_session.ReadByteWithTimeout(), -1);
+            EXPECT_EQ(std::chrono::duration_cast<milliseconds>(clock.Now() - tStart), tool.timeout);
+            EXPECT_EQ(g_nWaitCount.load(), tool.nLastTry);
+        }
+        {
+            // A byte 2.2 s into the wait comes in the third try.
+            CStepClock clock;
+            CScopedClock useClock(clock);
+            g_nWaitCount.store(0);
+            std::atomic<int> nGot{-2};
+            const Clock::TimePoint tStart = clock.Now();
+            std::thread reader([&] { nGot.store(m_session.ReadByteWithTimeout()); });
+            EXPECT_TRUE(clock.RunUntil([&] { return clock.Now() - tStart >= milliseconds(2200); }, 1));
+            m_control.Send({0x2A});
+            EXPECT_TRUE(clock.RunUntil([&] { return nGot.load() != -2; }, 1));
+            reader.join();
+            EXPECT_EQ(nGot.load(), 0x2A);
+            EXPECT_EQ(g_nWaitCount.load(), 2);
+        }
+    }
+    SetSenderTraits(kDbToolSenderTraits);
 }
 
 TEST_F(TcpLanLinkTest, WritesGoOutAndReleaseTheSendersPacing) {
