@@ -539,16 +539,12 @@ TEST_F(UsbDriverTest, ThePromptWaitOfEachTool) {
         for (const Bytes& transfer : c.transfers) {
             m_device.Send(UsbData(transfer));
         }
-        if (c.bDeviceGoes) {
-            m_device.CloseConnection();
-        }
         // Every transfer has reached the driver before the wait begins.
         ASSERT_TRUE(PollUntil([&] {
             return usbdrv::QueuedTransfers(device.Handle()) == static_cast<int>(c.transfers.size());
         })) << c.szName;
         if (c.bDeviceGoes) {
-            uint8_t abProbe[1];
-            ASSERT_TRUE(PollUntil([&] { return usbdrv::Read(device.Handle(), abProbe, 0) == -1; })) << c.szName;
+            ASSERT_TRUE(m_device.Remove(device.Handle())) << c.szName;
         }
 
         EXPECT_EQ(USB_WaitPrompt(link), c.bResult) << c.szName;
