@@ -29,6 +29,9 @@ constexpr const char* kSectionUsb = "USBConfiguration";
 constexpr const char* kKeyEndpoint = "Endpoint";
 constexpr const char* kEndpointName = "tkx-usb-device";
 constexpr int kPollSliceMs = 50;
+// The longest real-time slice of a write's wait for room: its bound is on the process clock, which
+// a test may drive, so the wait looks at the clock (and the removal) again at least this often.
+constexpr int kSendSliceMs = 10;
 
 // One received transfer; nLength is its length on the wire, above the bytes kept when it was cut.
 struct Transfer {
@@ -75,6 +78,9 @@ public:
         return static_cast<int>(m_received.size());
     }
 
+    // One message out. While the device takes nothing the send waits in short slices, looking at
+    // the removal between them, and gives up after kUsbWriteWait: a device held back by reads
+    // that never come stops reading too, and would hold the write for ever.
     int Send(uint8_t byKind, const uint8_t* pBytes, int nLength) {
         if (IsRemoved()) {
             return -1;
@@ -82,12 +88,28 @@ public:
         std::vector<uint8_t> message(static_cast<size_t>(nLength) + 1);
         message[0] = byKind;
         std::memcpy(message.data() + 1, pBytes, static_cast<size_t>(nLength));
-        const ssize_t nSent = ::send(m_nFd, message.data(), message.size(), MSG_NOSIGNAL);
-        if (nSent != static_cast<ssize_t>(message.size())) {
-            MarkRemoved();
-            return -1;
+        const Clock::TimePoint tGiveUp = ClockNow() + kUsbWriteWait;
+        for (;;) {
+            const ssize_t nSent = ::send(m_nFd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (nSent == static_cast<ssize_t>(message.size())) {
+                return nLength;
+            }
+            if (nSent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                MarkRemoved();
+                return -1;
+            }
+            if (IsRemoved()) {
+                return -1;
+            }
+            if (ClockNow() >= tGiveUp) {
+                Trace(FormatText("USB device took no transfer for %lld ms: treated as removed",
+                                 static_cast<long long>(kUsbWriteWait.count())));
+                MarkRemoved();
+                return -1;
+            }
+            pollfd pfd{m_nFd, POLLOUT, 0};
+            ::poll(&pfd, 1, kSendSliceMs);
         }
-        return nLength;
     }
 
     void Register(CFrontEnd& window) {
@@ -115,20 +137,36 @@ private:
         }
     }
 
+    bool IsReading() {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return !m_bStop && !m_bRemoved;
+    }
+
     // While kUsbMaxQueued transfers wait for reads, the next ones stay in the socket, whose sender
-    // then waits: the queue is bounded and nothing the device sends is lost.
+    // then waits: the queue is bounded and nothing the device sends is lost. The first time a
+    // transfer is held back so, the trace says so: a device held back long enough stops reading.
     bool WaitForRoom() {
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (static_cast<int>(m_received.size()) >= kUsbMaxQueued && !m_bHeldBackTold) {
+            m_bHeldBackTold = true;
+            lock.unlock();
+            Trace(FormatText("USB device held back: %d received transfers wait for reads", kUsbMaxQueued));
+            lock.lock();
+        }
         m_room.wait(lock, [this] { return m_bStop || static_cast<int>(m_received.size()) < kUsbMaxQueued; });
         return !m_bStop && !m_bRemoved;
     }
 
     void ReadLoop() {
         std::vector<uint8_t> message(kUsbMaxTransfer + 1);
-        while (WaitForRoom()) {
+        while (IsReading()) {
             pollfd pfd{m_nFd, POLLIN, 0};
             if (::poll(&pfd, 1, kPollSliceMs) <= 0) {
                 continue;
+            }
+            // Something waits in the socket: it is taken once the queue has room for it.
+            if (!WaitForRoom()) {
+                break;
             }
             // MSG_TRUNC: the result is the message's whole length, also when it did not fit.
             const ssize_t nGot = ::recv(m_nFd, message.data(), message.size(), MSG_DONTWAIT | MSG_TRUNC);
@@ -174,6 +212,7 @@ private:
     std::deque<Transfer> m_received;
     bool m_bRemoved = false;
     bool m_bNotified = false;
+    bool m_bHeldBackTold = false;
     bool m_bStop = false;
     CFrontEnd* m_pWindow = nullptr;
     std::thread m_reader;

@@ -15,14 +15,18 @@
 // A read never waits: it hands out the bytes of one data transfer that has arrived (messages are
 // taken off the socket by the library's own thread as they come, at most kUsbMaxQueued of them
 // ahead of the reads: the rest wait in the socket, as a device waits while the host's reads are
-// all taken), or 0 when none has. A negative result is a failure. What the library has to say
-// (why an open failed, a transfer too long to take) goes to the trace sink given at the open.
+// all taken), or 0 when none has. A negative result is a failure. A write waits while the device
+// takes nothing, at most kUsbWriteWait; a device that stands still for longer counts as removed.
+// What the library has to say (why an open failed, a transfer too long to take, a device held back
+// by the full queue or one that took no write) goes to the trace sink given at the open.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "platform/Clock.h"
 
 class CFrontEnd;
 
@@ -36,6 +40,9 @@ inline constexpr uint8_t kUsbMsgRemoved = 0x03;
 inline constexpr int kUsbMaxTransfer = 4096;
 // The most received transfers the library holds ahead of the reads.
 inline constexpr int kUsbMaxQueued = 64;
+// The longest a write waits for the device to take it: as long as a frame read waits for the
+// device's answer. A device that takes nothing for this long has stopped.
+inline constexpr Milliseconds kUsbWriteWait{5000};
 
 using UsbTraceSink = std::function<void(const std::string&)>;
 
@@ -55,7 +62,8 @@ int CloseDevice(UsbHandle hDevice);
 // sink hears "USB transfer of %d bytes cut to %d"). pSetup is the library's setup area; not used.
 int ReadWithSetupPacket(UsbHandle hDevice, uint8_t* pBuffer, int nLength, uint8_t* pSetup);
 int Read(UsbHandle hDevice, uint8_t* pBuffer, int nLength);
-// One data transfer of nLength bytes (1 to kUsbMaxTransfer): the bytes written, or -1.
+// One data transfer of nLength bytes (1 to kUsbMaxTransfer): the bytes written, or -1 (also when
+// the device took nothing for kUsbWriteWait: it then counts as removed, and the sink hears why).
 int WriteWithSetupPacket(UsbHandle hDevice, const uint8_t* pBuffer, int nLength);
 int Write(UsbHandle hDevice, const uint8_t* pBuffer, int nLength);
 // A setup packet; 0 when it went, else nonzero.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,26 @@ constexpr const char* kTkx500OldVersion = "QV90P-A1.20";
 // Points the running tool's driver library at the device's socket.
 void UseEndpoint(const std::filesystem::path& endpoint) {
     ASSERT_TRUE(GetProfile().WriteProfileString("USBConfiguration", "Endpoint", endpoint.string()));
+}
+
+// Runs job() while a thread of its own waits until cueDue() holds, then plays cue() (also when the
+// job ends first); without a cueDue the job runs alone.
+JobResult RunWithCue(const std::function<bool()>& cueDue, const std::function<void()>& cue,
+                     const std::function<JobResult()>& job) {
+    if (!cueDue) {
+        return job();
+    }
+    std::atomic<bool> bJobOver{false};
+    std::thread cueThread([&] {
+        while (!bJobOver.load() && !cueDue()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        cue();
+    });
+    const JobResult result = job();
+    bJobOver.store(true);
+    cueThread.join();
+    return result;
 }
 
 class UsbE2eTest : public TcpE2eTest {
@@ -153,6 +174,8 @@ struct UsbFaultCase {
     const char* szCueLine = nullptr;
     // Instead of a line loss, the cue writes this Connection Type into the profile.
     int nConnectionTypeOnCue = -1;
+    // The system's record shows a data step that took and gave no byte.
+    bool bNoByteMoves = false;
 };
 
 void PrintTo(const UsbFaultCase& c, std::ostream* os) { *os << c.szName; }
@@ -173,25 +196,20 @@ TEST_P(UsbFaultE2eTest, TheJobEndsWithItsLines) {
     if (c.nUpDownSelect == 0) {
         WriteUploadFile(kTkx70Version, RandomImage(kTkx70Size, 29));
     }
-    std::atomic<bool> bJobOver{false};
-    std::thread cue;
+    std::function<bool()> cueDue;
     if (c.szCueLine != nullptr) {
-        cue = std::thread([&] {
-            while (!bJobOver.load() && !HasLine(c.szCueLine)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+        cueDue = [&] { return HasLine(c.szCueLine); };
+    }
+    const JobResult result = RunWithCue(
+        cueDue,
+        [&] {
             if (bLineLossOnCue) {
                 m_pSim->CueLineLoss();
             } else {
                 WriteProfileInt(kProfConnectionType, c.nConnectionTypeOnCue);
             }
-        });
-    }
-    const JobResult result = RunUsbJob(SYS_TKX70, c.nUpDownSelect);
-    bJobOver.store(true);
-    if (cue.joinable()) {
-        cue.join();
-    }
+        },
+        [&] { return RunUsbJob(SYS_TKX70, c.nUpDownSelect); });
     EXPECT_EQ(result.bTransferSuccess, c.bSucceeds);
     EXPECT_TRUE(LinesInOrder(c.lines));
     if (!c.oneOfLines.empty()) {
@@ -209,6 +227,13 @@ TEST_P(UsbFaultE2eTest, TheJobEndsWithItsLines) {
         ASSERT_EQ(record.dataSteps.size(), 1u);
         EXPECT_EQ(record.dataSteps[0].strOutcome, "the device was removed part-way");
         EXPECT_EQ(record.dataSteps[0].qwBytesToPc, kTkx70Size / 2);
+    }
+    if (c.bNoByteMoves) {
+        const SimSessionRecord record = EndedRecord();
+        ASSERT_EQ(record.dataSteps.size(), 1u);
+        EXPECT_FALSE(record.dataSteps[0].bCompleted);
+        EXPECT_EQ(record.dataSteps[0].qwBytesFromPc, 0u);
+        EXPECT_EQ(record.dataSteps[0].qwBytesToPc, 0u);
     }
     if (c.nUpDownSelect == 1 && HasLine("Sending data...Fail")) {
         EXPECT_TRUE(HasLine("----------------- Success to reset Flag1 : e0"));
@@ -268,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {},
                      "Accessing system...Success",
-                     CONN_TCP}),
+                     CONN_TCP,
+                     true}),
     [](const ::testing::TestParamInfo<UsbFaultCase>& info) { return info.param.szName; });
 
 // ---- Upgrades ----------------------------------------------------------------------------------
@@ -365,21 +391,13 @@ TEST_P(UsbUpgradeFaultE2eTest, TheUpgradeEndsWithItsLines) {
     }
     StartUsb(config);
     WriteImage(kImageSize);
-    std::atomic<bool> bJobOver{false};
-    std::thread cue;
+    std::function<bool()> cueDue;
     if (c.szCueLine != nullptr) {
-        cue = std::thread([&] {
-            while (!bJobOver.load() && Count(c.szCueLine) == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            WriteProfileInt(kProfConnectionType, c.nConnectionTypeOnCue);
-        });
+        cueDue = [&] { return Count(c.szCueLine) > 0; };
     }
-    const JobResult result = RunUpgrade(CONN_USB, kUpgradeTkx70);
-    bJobOver.store(true);
-    if (cue.joinable()) {
-        cue.join();
-    }
+    const JobResult result = RunWithCue(
+        cueDue, [&] { WriteProfileInt(kProfConnectionType, c.nConnectionTypeOnCue); },
+        [&] { return RunUpgrade(CONN_USB, kUpgradeTkx70); });
     EXPECT_FALSE(result.bTransferSuccess);
     EXPECT_TRUE(LinesInOrder(c.lines));
     EXPECT_EQ(EndedRecord().abUpgradeImage.size(), 0u) << "no image reached the system";

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr unsigned kNobody = 65534;
+constexpr const char* kHeldBackLine = "USB device held back: 64 received transfers wait for reads";
 
 class UsbDriverTest : public ::testing::Test {
 protected:
@@ -283,7 +286,8 @@ TEST_F(UsbDriverTest, TheQueueOfReceivedTransfersIsBoundedAndLosesNothing) {
         }
     });
     ASSERT_TRUE(PollUntil([&] { return usbdrv::QueuedTransfers(device.Handle()) == kUsbMaxQueued; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The reader has met a transfer beyond the bound and left it in the socket.
+    EXPECT_TRUE(PollUntil([&] { return TraceHas(kHeldBackLine); }));
     EXPECT_EQ(usbdrv::QueuedTransfers(device.Handle()), kUsbMaxQueued);
 
     for (int i = 0; i < kSent; ++i) {
@@ -293,6 +297,107 @@ TEST_F(UsbDriverTest, TheQueueOfReceivedTransfersIsBoundedAndLosesNothing) {
         EXPECT_LE(usbdrv::QueuedTransfers(device.Handle()), kUsbMaxQueued);
     }
     sender.join();
+}
+
+// A device that stops reading: a write waits for room at most kUsbWriteWait, then fails, the device
+// counts as removed and the trace says why. A device that sends while the tool only writes (as in
+// the fast send) is held back by the full queue and stops reading in turn; a device that says it
+// goes while a write waits ends the write at once.
+TEST_F(UsbDriverTest, AWriteToADeviceThatStopsReadingEndsByItself) {
+    CFastClock clock;
+    struct Case {
+        const char* szName;
+        bool bHeldBack;  // the device first sends more than the queue holds; else it sends nothing
+        bool bGoes;      // the device says it goes once a write has waited 1 s
+    };
+    const Case cases[] = {
+        {"a device held back by the full queue", true, false},
+        {"a device that goes while the write waits", false, true},
+    };
+    const auto DrivenMs = [&] {
+        return std::chrono::duration_cast<Milliseconds>(clock.Now().time_since_epoch()).count();
+    };
+    for (const Case& c : cases) {
+        m_frontEnd.Clear();
+        g_bUsbDetached.store(false);
+        const size_t nTraceBefore = TraceLines().size();
+        CUsbDevice device;
+        ASSERT_EQ(device.Open(), 0) << c.szName;
+        m_device.Accept();
+        ASSERT_EQ(usbdrv::RegisterNotificationWindowHandle(device.Handle(), m_frontEnd), 0) << c.szName;
+        std::thread sender;
+        if (c.bHeldBack) {
+            sender = std::thread([&] {
+                for (int i = 0; i < 2 * kUsbMaxQueued; ++i) {
+                    m_device.Send(UsbData({static_cast<uint8_t>(i)}));
+                }
+            });
+            EXPECT_TRUE(PollUntil([&] { return TraceHas(kHeldBackLine); })) << c.szName;
+        }
+
+        // The tool writes fast-send frames until one fails.
+        struct Run {
+            int nResult = 0;
+            Milliseconds lastWrite{0};  // how long the failed write took
+        };
+        std::atomic<long long> nWriteStartMs{-1};  // driven time of the write under way
+        std::atomic<bool> bStop{false};
+        std::future<Run> writes = std::async(std::launch::async, [&] {
+            const Bytes frame(1030, 0x5A);
+            Run run;
+            while (!bStop.load()) {
+                const Clock::TimePoint tStart = clock.Now();
+                nWriteStartMs.store(DrivenMs());
+                run.nResult = usbdrv::WriteWithSetupPacket(device.Handle(), frame.data(), 1030);
+                run.lastWrite = std::chrono::duration_cast<Milliseconds>(clock.Now() - tStart);
+                nWriteStartMs.store(-1);
+                if (run.nResult != 1030) {
+                    break;
+                }
+            }
+            return run;
+        });
+        if (c.bGoes) {
+            ASSERT_TRUE(PollUntil([&] {
+                const long long nStart = nWriteStartMs.load();
+                return nStart >= 0 && DrivenMs() - nStart >= 1000;
+            })) << c.szName;
+            m_device.Send({kUsbMsgRemoved});
+        }
+        if (writes.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << c.szName << ": the write waits for ever";
+            bStop.store(true);
+            while (writes.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+                m_device.ReceiveWithin(10);
+            }
+        }
+        const Run run = writes.get();
+        EXPECT_EQ(run.nResult, -1) << c.szName;
+        std::vector<std::string> trace = TraceLines();
+        trace.erase(trace.begin(), trace.begin() + static_cast<long>(nTraceBefore));
+        const bool bBoundLine = ContainsLine(trace, "USB device took no transfer for 5000 ms: treated as removed");
+        if (c.bGoes) {
+            EXPECT_LT(run.lastWrite, kUsbWriteWait) << c.szName << ": the write saw the removal";
+            EXPECT_FALSE(bBoundLine) << c.szName;
+        } else {
+            EXPECT_GE(run.lastWrite, kUsbWriteWait) << c.szName;
+            EXPECT_LT(run.lastWrite, kUsbWriteWait + std::chrono::seconds(2)) << c.szName;
+            EXPECT_TRUE(bBoundLine) << c.szName;
+        }
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), kHeldBackLine), c.bHeldBack ? 1 : 0) << c.szName;
+        // The device counts as removed: the notice came, and the next write fails at once.
+        EXPECT_TRUE(g_bUsbDetached.load()) << c.szName;
+        const Clock::TimePoint tNext = clock.Now();
+        const uint8_t abByte[1] = {0x5A};
+        EXPECT_EQ(usbdrv::WriteWithSetupPacket(device.Handle(), abByte, 1), -1) << c.szName;
+        EXPECT_LT(clock.Now() - tNext, std::chrono::milliseconds(500)) << c.szName;
+
+        device.Close();  // releases the device's own send, held back by the full queue
+        if (sender.joinable()) {
+            sender.join();
+        }
+        m_device.CloseConnection();
+    }
 }
 
 // ZMODEM's reader over USB: bytes that pile up unread beyond kUsbMaxPending are a device gone wrong.
@@ -434,16 +539,12 @@ TEST_F(UsbDriverTest, ThePromptWaitOfEachTool) {
         for (const Bytes& transfer : c.transfers) {
             m_device.Send(UsbData(transfer));
         }
-        if (c.bDeviceGoes) {
-            m_device.CloseConnection();
-        }
         // Every transfer has reached the driver before the wait begins.
         ASSERT_TRUE(PollUntil([&] {
             return usbdrv::QueuedTransfers(device.Handle()) == static_cast<int>(c.transfers.size());
         })) << c.szName;
         if (c.bDeviceGoes) {
-            uint8_t abProbe[1];
-            ASSERT_TRUE(PollUntil([&] { return usbdrv::Read(device.Handle(), abProbe, 0) == -1; })) << c.szName;
+            ASSERT_TRUE(m_device.Remove(device.Handle())) << c.szName;
         }
 
         EXPECT_EQ(USB_WaitPrompt(link), c.bResult) << c.szName;

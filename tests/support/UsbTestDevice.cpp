@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/Profile.h"
+#include "tests/support/PollUntil.h"
 
 int ListenUsbEndpoint(const std::string& strPath) {
     sockaddr_un address{};
@@ -71,4 +72,10 @@ void CTestUsbDevice::CloseConnection() {
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+bool CTestUsbDevice::Remove(UsbHandle hDriver) {
+    CloseConnection();
+    uint8_t abProbe[1];
+    return PollUntil([&] { return usbdrv::Read(hDriver, abProbe, 0) == -1; });
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/UsbDriver.h"
+
 // A listening socket on the path, or -1.
 int ListenUsbEndpoint(const std::string& strPath);
 // Whether a connection waits on the listening socket.
@@ -29,6 +31,9 @@ public:
     // The next message, or empty when none came within nTimeoutMs.
     std::vector<uint8_t> ReceiveWithin(int nTimeoutMs);
     void CloseConnection();
+    // The device goes (its connection closes); true once the driver has seen it on hDriver, as a
+    // read there fails. The probe takes a transfer that still waits, so call it with none waiting.
+    bool Remove(UsbHandle hDriver);
 
 private:
     int m_listenFd = -1;

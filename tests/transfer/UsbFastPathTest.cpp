@@ -149,11 +149,7 @@ protected:
     std::vector<std::string> Lines() const { return m_frontEnd.MonitorLines(); }
 
     // The device goes; the driver has seen it once its calls fail.
-    void RemoveDevice() {
-        m_device.CloseConnection();
-        uint8_t abProbe[1];
-        ASSERT_TRUE(PollUntil([&] { return usbdrv::Read(m_hDevice, abProbe, 0) == -1; }));
-    }
+    void RemoveDevice() { ASSERT_TRUE(m_device.Remove(m_hDevice)); }
 
     // A fresh device for the next row.
     void ReopenDevice() {
@@ -238,18 +234,23 @@ TEST_F(UsbFastPathTest, AnUploadThatDoesNotGoThroughFails) {
         {"dbxfer: Cancel part-way", kDbToolTraits, true, {}},
         {"swxfer: Cancel part-way", kUpgradeToolTraits, true, {}},
     };
+    constexpr size_t kFileSize = 4 * 1024 * 1024;
+    constexpr long kFileFrames = kFileSize / 1024;
     for (const Case& c : cases) {
         CScopedToolTraits tool(c.tool);
         m_frontEnd.Clear();
         if (!c.bCancel) {
             RemoveDevice();
         }
+        std::vector<Bytes> messages;  // what reached the device
         const int nResult =
-            RunSend(Pattern(4 * 1024 * 1024), [&](CZmodemSession& session, const std::function<bool()>& senderDone) {
+            RunSend(Pattern(kFileSize), [&](CZmodemSession& session, const std::function<bool()>& senderDone) {
                 if (c.bCancel) {
-                    EXPECT_FALSE(m_device.ReceiveWithin(5000).empty()) << c.szName;
+                    messages.push_back(m_device.ReceiveWithin(5000));
+                    EXPECT_FALSE(messages.front().empty()) << c.szName;
                     session.RequestCancel();
-                    DrainDevice(senderDone);
+                    const std::vector<Bytes> rest = DrainDevice(senderDone);
+                    messages.insert(messages.end(), rest.begin(), rest.end());
                 }
             });
         EXPECT_EQ(nResult, -1) << c.szName;
@@ -257,6 +258,18 @@ TEST_F(UsbFastPathTest, AnUploadThatDoesNotGoThroughFails) {
         EXPECT_TRUE(ContainsLinesInOrder(lines, c.lines)) << c.szName;
         for (const std::string& strLine : lines) {
             EXPECT_EQ(strLine.find("total send"), std::string::npos) << c.szName << ": " << strLine;
+            if (c.bCancel) {
+                // A Cancel is no failed write (the send has no line of its own for it).
+                EXPECT_EQ(strLine.find("Write Error"), std::string::npos) << c.szName << ": " << strLine;
+            }
+        }
+        if (c.bCancel) {
+            // The send stopped at the Cancel: the device got what the socket held then, far short of the file.
+            const long nFrames = std::count_if(messages.begin(), messages.end(), [](const Bytes& message) {
+                return !message.empty() && message[0] == kUsbMsgData;
+            });
+            EXPECT_GE(nFrames, 1) << c.szName;
+            EXPECT_LT(nFrames, kFileFrames / 16) << c.szName;
         }
         ReopenDevice();
     }

@@ -12,7 +12,6 @@
 #include "tests/support/FastClock.h"
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/support/MemoryProfile.h"
-#include "tests/support/PollUntil.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
@@ -44,9 +43,7 @@ TEST(UsbAccessTest, ADeviceThatTakesNoWriteEndsTheAccessStep) {
         CUsbDevice device;
         ASSERT_EQ(device.Open(), 0) << c.szName;
         system.Accept();
-        system.CloseConnection();
-        uint8_t abProbe[1];
-        ASSERT_TRUE(PollUntil([&] { return device.Read(abProbe, 1) == -1; })) << c.szName;
+        ASSERT_TRUE(system.Remove(device.Handle())) << c.szName;
 
         CUsbPacketLink link(device, "qwerty", c.traits, c.access);
         EXPECT_FALSE(USB_AccessSystem(link)) << c.szName;
