@@ -76,8 +76,7 @@ protected:
         return strText;
     }
 
-    CModem m_modem;
-    CModemStart m_start{m_modem};
+    CModemStart m_start{std::make_shared<CModem>()};
 };
 
 TEST_F(ModemE2eTest, AnUploadOverAModemCall) {

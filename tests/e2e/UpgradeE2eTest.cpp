@@ -223,8 +223,7 @@ protected:
         return result;
     }
 
-    CModem m_modem{kUpgradeToolModemTraits};
-    CModemStart m_start{m_modem};
+    CModemStart m_start{std::make_shared<CModem>(kUpgradeToolModemTraits)};
 };
 
 TEST_F(UpgradeModemE2eTest, AnImageGoesOverAModemCallAndIsFlashed) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "links/DialNumber.h"
@@ -239,6 +238,11 @@ TEST_F(ModemTest, HangUpReleasesTheDescriptorOnceWhateverFails) {
         m_pModem->bCloseWorks = c.bCloseWorks;
         auto pModem = MakeModem(c.traits);
         ASSERT_TRUE(pModem->Dial("100"));
+        const auto lossWatchers = [this] {
+            std::lock_guard<std::mutex> lock(m_pModem->mutex);
+            return m_pModem->nLossWatchers;
+        };
+        ASSERT_TRUE(PollUntil([&] { return lossWatchers() == 1; }));  // the call's watch looks
         FlushTraceLines();
         const size_t nTraceBefore = ReadText(TraceFilePath()).size();
         EXPECT_EQ(pModem->Shutdown(), c.nResult);
@@ -247,10 +251,11 @@ TEST_F(ModemTest, HangUpReleasesTheDescriptorOnceWhateverFails) {
         EXPECT_EQ(pModem->CommHandle(), -1);
         EXPECT_FALSE(g_bCallConnected.load());
         EXPECT_FALSE(g_bCallAlive.load());
-        // The watch has stopped with the call: a loss reported now changes nothing.
+        // The watch has stopped with the call: a loss reported now changes nothing. A watch still
+        // running would report it and end; once none runs, none can.
         m_frontEnd.Clear();
         m_pModem->bCallLost.store(true);
-        std::this_thread::sleep_for(50ms);  // a watch still running looks many times meanwhile
+        EXPECT_TRUE(PollUntil([&] { return lossWatchers() == 0; }));
         EXPECT_TRUE(Lines().empty());
         // The descriptor is no longer the call's: later hang-ups and the end of the object leave it.
         EXPECT_EQ(pModem->Shutdown(), 0);

@@ -14,7 +14,11 @@
 #include <termios.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,20 +271,64 @@ TEST_F(AtModemLineTest, CarrierCountsOnceItHasBeenSeenDuringTheCall) {
     EXPECT_FALSE(pLine->IsCallLost());
 }
 
+// The process clock as it was, telling the test of each pause (a sleep) before it begins.
+class CPauseNotingClock final : public Clock {
+public:
+    explicit CPauseNotingClock(Clock& inner) : m_inner(inner) {}
+
+    void SetOnPause(std::function<void(Milliseconds)> onPause) { m_onPause = std::move(onPause); }
+
+    TimePoint Now() const override { return m_inner.Now(); }
+    void SleepFor(Milliseconds duration) override {
+        if (m_onPause) {
+            m_onPause(duration);
+        }
+        m_inner.SleepFor(duration);
+    }
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
+                   const std::function<bool()>& ready) override {
+        return m_inner.WaitUntil(lock, cv, deadline, ready);
+    }
+
+private:
+    Clock& m_inner;
+    std::function<void(Milliseconds)> m_onPause;
+};
+
+// A pause of the hang-up, with what the modem had been told before it began.
+struct HangUpPause {
+    long long nMs;
+    std::string strWrittenBefore;
+    bool operator==(const HangUpPause&) const = default;
+};
+
+void PrintTo(const HangUpPause& pause, std::ostream* pOut) {
+    *pOut << pause.nMs << " ms after " << testing::PrintToString(pause.strWrittenBefore);
+}
+
 TEST_F(AtModemLineTest, TheHangUpFallsBackToTheModemsCommandsWhenCarrierStays) {
-    CFastClock clock;  // the wait for carrier to fall, the escape's guard times, the wait for OK
+    CFastClock fastClock;  // the wait for carrier to fall, the escape's guard times, the wait for OK
+    CPauseNotingClock clock(GetClock());
+    CScopedClock scopedClock(clock);
+    // The escape needs a second of silence on each side of "+++", or the modem takes it as data.
+    const HangUpPause kCarrierWait{1000, ""};
+    const HangUpPause kGuardBefore{1000, ""};
+    const HangUpPause kGuardAfter{1000, "+++"};
     struct Case {
         const char* szName;
         CarrierState carrier;
         CarrierState carrierAfterDtr;
         int nDtrLowered;
         const char* szWritten;  // what the modem was told
+        std::vector<HangUpPause> pauses;
     };
     const Case cases[] = {
-        {"carrier falls with DTR", CarrierState::High, CarrierState::Low, 1, ""},
-        {"a modem set to ignore DTR", CarrierState::High, CarrierState::High, 1, "+++ATH\r"},
-        {"carrier never seen", CarrierState::Low, CarrierState::Low, 1, "+++ATH\r"},
-        {"no modem lines", CarrierState::NoLines, CarrierState::NoLines, 0, "+++ATH\r"},
+        {"carrier falls with DTR", CarrierState::High, CarrierState::Low, 1, "", {kCarrierWait}},
+        {"a modem set to ignore DTR", CarrierState::High, CarrierState::High, 1, "+++ATH\r",
+         {kCarrierWait, kGuardBefore, kGuardAfter}},
+        {"carrier never seen", CarrierState::Low, CarrierState::Low, 1, "+++ATH\r",
+         {kCarrierWait, kGuardBefore, kGuardAfter}},
+        {"no modem lines", CarrierState::NoLines, CarrierState::NoLines, 0, "+++ATH\r", {kGuardBefore, kGuardAfter}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -289,9 +337,28 @@ TEST_F(AtModemLineTest, TheHangUpFallsBackToTheModemsCommandsWhenCarrierStays) {
         pLines->carrierAfterDtr = c.carrierAfterDtr;
         auto pLine = ConnectedLine(pLines);
         EXPECT_FALSE(pLine->IsCallLost());
+        // At each pause, what the modem has been told by then: the bytes the case expects before it
+        // are awaited (a pty passes them on a moment later), and whatever else has come is taken too.
+        std::string strWritten;
+        std::vector<HangUpPause> pauses;
+        clock.SetOnPause([&](Milliseconds duration) {
+            const size_t nExpected =
+                pauses.size() < c.pauses.size() ? c.pauses[pauses.size()].strWrittenBefore.size() : 0;
+            const auto tDeadline = std::chrono::steady_clock::now() + 1s;
+            while (strWritten.size() < nExpected && std::chrono::steady_clock::now() < tDeadline) {
+                pollfd pfd{m_pty.MasterFd(), POLLIN, 0};
+                ::poll(&pfd, 1, 10);
+                strWritten += Written();
+            }
+            strWritten += Written();
+            pauses.push_back(HangUpPause{duration.count(), strWritten});
+        });
         EXPECT_TRUE(pLine->DropCall());
+        clock.SetOnPause(nullptr);
+        strWritten += Written();
         EXPECT_EQ(pLines->nDtrLowered, c.nDtrLowered);
-        EXPECT_EQ(Written(), c.szWritten);
+        EXPECT_EQ(strWritten, c.szWritten);
+        EXPECT_EQ(pauses, c.pauses);
         EXPECT_TRUE(pLine->Close());
     }
 }

@@ -2,6 +2,32 @@
 
 namespace {
 
+// Counts a thread among its record's loss watchers from its first look until the thread ends.
+class CLossWatcherPresence {
+public:
+    ~CLossWatcherPresence() {
+        if (m_pRecord) {
+            std::lock_guard<std::mutex> lock(m_pRecord->mutex);
+            --m_pRecord->nLossWatchers;
+        }
+    }
+
+    // A call's watch thread looks at that call's line only.
+    void Note(const std::shared_ptr<ScriptedModemRecord>& pRecord) {
+        if (m_pRecord) {
+            return;
+        }
+        m_pRecord = pRecord;
+        std::lock_guard<std::mutex> lock(m_pRecord->mutex);
+        ++m_pRecord->nLossWatchers;
+    }
+
+private:
+    std::shared_ptr<ScriptedModemRecord> m_pRecord;
+};
+
+thread_local CLossWatcherPresence t_lossWatcher;
+
 class CScriptedModemLine final : public CModemLine {
 public:
     explicit CScriptedModemLine(std::shared_ptr<ScriptedModemRecord> pRecord) : m_pRecord(std::move(pRecord)) {}
@@ -46,7 +72,10 @@ public:
         m_pRecord->cv.notify_all();
     }
 
-    bool IsCallLost() override { return m_pRecord->bCallLost.load(); }
+    bool IsCallLost() override {
+        t_lossWatcher.Note(m_pRecord);
+        return m_pRecord->bCallLost.load();
+    }
 
     bool DropCall() override {
         Milliseconds takes{0};

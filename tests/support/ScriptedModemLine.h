@@ -38,6 +38,7 @@ struct ScriptedModemRecord {
     int nDropsDone = 0;   // and ended
     int nCloses = 0;
     int nWaits = 0;  // WaitReply calls begun
+    int nLossWatchers = 0;  // threads that have looked for the call's loss (IsCallLost) and not yet ended
     Clock::TimePoint tLastAnswer;  // when the last WaitReply returned
 };
 

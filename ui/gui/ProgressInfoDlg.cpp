@@ -49,7 +49,7 @@ CProgressInfoDlg::CProgressInfoDlg(CProgressInfoModel& model, CWxFrontEnd& front
       m_linkSessions(std::move(linkSessions)),
       m_showSessionEnd(std::move(showSessionEnd)),
       m_timer(this, kTimerId),
-      m_modem(*model.Tool().pModemTraits) {
+      m_modemStart(std::make_shared<CModem>(*model.Tool().pModemTraits)) {
     CreateControls();
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); }, IDC_PROGRESS_START);
@@ -69,7 +69,7 @@ CProgressInfoDlg::CProgressInfoDlg(CProgressInfoModel& model, CWxFrontEnd& front
 
 CProgressInfoDlg::~CProgressInfoDlg() {
     if (m_modemStart.IsDialing()) {
-        m_modemStart.Quit();  // the dial's thread ends before this window goes
+        m_modemStart.Quit();  // the dial ends in the background and never calls this window again
     }
     m_timer.Stop();
     m_frontEnd.SetClient(nullptr);

@@ -95,6 +95,5 @@ private:
     CQuitConfirmDlg* m_pQuitConfirmDlg = nullptr;
     bool m_bSessionDoneWaiting = false;  // the session ended while the quit confirmation was open
     wxGauge* m_pProgress = nullptr;
-    CModem m_modem;
-    CModemStart m_modemStart{m_modem};
+    CModemStart m_modemStart;
 };

@@ -2,16 +2,19 @@
 // dialog (through a hook), the check that a modem is configured, then the dial on a thread of its
 // own, so that the GUI thread goes on drawing the windows and serving the monitor while the call
 // is placed ("Connecting via MODEM", dots once a second, "...SUCCESS" or "...FAIL"). Quit during
-// the dial gives the call up and hangs up. The call stands until the session has ended.
+// the dial gives the call up at once. The call stands until the session has ended.
 //
-// The hang-up runs on a thread of its own too: telling the modem takes seconds (the escape's guard
-// times, the wait for its OK), and the job's end goes on meanwhile. It may outlast the progress
-// dialog; the next dial waits for it, and so does the end of the wizard (WaitForModemHangUp).
+// The modem is used by its background work only, one piece after another: the dials and the
+// hang-ups, each on a thread of its own, as telling the modem takes seconds (the escape's guard
+// times, the wait for its OK). A dial given up by Quit ends in the background with its own
+// hang-up, and a hang-up goes on while the job's end does. Either may outlast the progress dialog,
+// so the work owns the modem; the next dial waits for it, and so does the end of the wizard
+// (WaitForModemHangUp).
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "links/Modem.h"
 
@@ -23,30 +26,35 @@ class CModemStart {
 public:
     enum class Outcome { Cancelled, NotConfigured, Dialing };
 
-    explicit CModemStart(CModem& modem) : m_modem(modem) {}
-    // Gives up a dial under way.
+    explicit CModemStart(std::shared_ptr<CModem> pModem) : m_pModem(std::move(pModem)) {}
+    // Gives up a dial under way (Quit).
     ~CModemStart();
     CModemStart(const CModemStart&) = delete;
     CModemStart& operator=(const CModemStart&) = delete;
 
     // GUI thread. runConfig runs the Modem Configuration dialog (true for OK). When a modem is
-    // configured, the dial starts; onDialDone(success) is called on the dial's thread when it ends.
+    // configured, the dial starts once the modem's earlier work has ended; onDialDone(success) is
+    // called once: on the dial's thread when it ends, or by Quit when Quit comes first.
     Outcome Begin(const std::function<bool()>& runConfig, const std::string& strNumber,
                   std::function<void(bool)> onDialDone);
     // GUI thread, once onDialDone has come: true when the call stands (g_hModemComm is its port).
     bool Finish();
-    // GUI thread: Quit (or the close box) while the dial runs: the call is given up and hung up.
+    // GUI thread: Quit (or the close box). Returns at once. A dial under way is given up: its end
+    // is reported now as "...FAIL" and onDialDone(false); nothing of it reaches the caller later,
+    // and a call that still connects is hung up, never the job's port. Without a dial: HangUp.
     void Quit();
     // GUI thread: the job has ended: the call is no longer the job's port, and its hang-up starts.
     void HangUp();
 
-    bool IsDialing() const { return m_dial.joinable(); }
+    bool IsDialing() const { return m_pDial != nullptr; }
 
 private:
-    CModem& m_modem;
-    std::thread m_dial;
-    bool m_bConnected = false;  // written by the dial's thread, read after the join
+    struct DialState;
+
+    std::shared_ptr<CModem> m_pModem;
+    std::shared_ptr<DialState> m_pDial;  // the dial begun and not yet finished or given up
 };
 
-// Returns when the last hang-up has ended (at once when none runs).
+// Returns when the modem's background work has ended (at once when none runs): the last hang-up,
+// and a dial given up by Quit, which ends with its own.
 void WaitForModemHangUp();

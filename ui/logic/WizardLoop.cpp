@@ -31,7 +31,7 @@ int RunWizardLoop(CWizardSteps& steps) {
                 break;
             case STEP_END:
             case STEP_EXIT:
-                WaitForModemHangUp();  // the last call's hang-up ends before the program does
+                WaitForModemHangUp();  // a given-up dial and the last hang-up end before the program does
                 return 0;
             default:
                 steps.ShowInvalidStep();
