@@ -2,7 +2,8 @@
 // address: a download is complete with exactly the block (never a byte beyond it, a close right
 // after the last byte is fine, an early close or silence fails); an upload sends everything from
 // the block's start to the end of the file and fails on a peer that goes away or a file it cannot
-// read. The fixed pauses run on a fast clock.
+// read; each tool's upload opens and counts in its own words. The fixed pauses run on a fast or a
+// driven clock.
 #include <gtest/gtest.h>
 
 #include <future>

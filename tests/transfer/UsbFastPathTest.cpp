@@ -1,7 +1,7 @@
 // The USB link's fast data paths against a device of the test's own, each ending as a row: the
 // frames of an upload byte for byte in each tool (the upgrade tool's setup packet before each
 // frame, the pause after the database tool's start), a write the driver refuses, Cancel part-way,
-// and the download's failed read and idle limit. The pauses run on a driven clock that notes them.
+// a removal after the last frame, and the download's failed read and idle limit. The pauses run on a driven clock that notes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
