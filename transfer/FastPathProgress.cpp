@@ -5,14 +5,20 @@
 #include "platform/FrontEnd.h"
 #include "transfer/ZmodemSession.h"
 
-void BeginFastDataSend(CZmodemSession& session, const char* szLink, uint32_t dwRange) {
+void BeginFastDataSend(CZmodemSession& session, const FastSendReport& report, const char* szLink, uint32_t dwRange) {
+    if (report.bSizeLine) {
+        MonitorPrintf("%s_FASTDataSend : filesize : %u bytes", szLink, dwRange);
+    }
     session.SetProgressRange(dwRange);
     session.MarkDataStart();
     session.ShowStatusf("  Send File Data - %s", szLink);
-    WriteTraceLinef("-----Start %s_FASTDataSend()", szLink);
+    if (report.bStartLine) {
+        WriteTraceLinef("-----Start %s_FASTDataSend()", szLink);
+    }
 }
 
-void CountSentPiece(CZmodemSession& session, const char* szLink, uint32_t nData, uint32_t dwSendTotal) {
+void CountSentPiece(CZmodemSession& session, const FastSendReport& report, const char* szLink, uint32_t nData,
+                    uint32_t dwSendTotal) {
     ZmodemState& zs = session.State();
     WriteTraceLinef("%s Data Send %ld Byte", szLink, static_cast<long>(dwSendTotal));
     zs.lTxFileOffset += nData;
@@ -22,6 +28,11 @@ void CountSentPiece(CZmodemSession& session, const char* szLink, uint32_t nData,
     session.ShowTried(dwSendTotal);
     session.ShowCps();
     session.ShowEstimatedTime();
+    if (report.bShowTransmitted) {
+        // Data bytes, like the file position: the figure ends at the file's size, whatever the
+        // link adds around the data.
+        session.ShowTransmitted(zs.lTxFileOffset);
+    }
 }
 
 uint32_t BeginFastDataReceive(CZmodemSession& session, const char* szLink) {

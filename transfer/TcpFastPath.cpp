@@ -119,10 +119,9 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
     // The sender's block: the job's block, or the whole image from its first byte.
     const uint32_t dwStart = session.BlockOffset();
     const uint32_t dwRange = session.BlockSize();
-    if (GetSenderTraits().bWholeFile) {
-        MonitorPrintf("TCP_FASTDataSend : filesize : %u bytes", dwRange);
-    }
-    BeginFastDataSend(session, "TCP", dwRange);
+    // The upgrade tool's sender is the one that sends the whole image.
+    const FastSendReport& report = GetSenderTraits().bWholeFile ? kUpgradeFastSendReport : kDbFastSendReport;
+    BeginFastDataSend(session, report, "TCP", dwRange);
 
     std::vector<uint8_t> abPiece(kPieceSize);
     uint32_t dwSendTotal = 0;
@@ -150,7 +149,7 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
             return Finish(-1);
         }
         dwSendTotal += static_cast<uint32_t>(nRead);
-        CountSentPiece(session, "TCP", static_cast<uint32_t>(nRead), dwSendTotal);
+        CountSentPiece(session, report, "TCP", static_cast<uint32_t>(nRead), dwSendTotal);
         if (!thread.IsConnected()) {
             LogStop(Stop::ControlDown);
             return Finish(-1);

@@ -25,18 +25,33 @@ constexpr int kFrameExtra = 6;
 
 // What the two tools' upload paths say and do differently.
 struct UsbFastSendTraits {
-    uint8_t byClass;         // the frames' class: the service code
-    bool bSetupPacket;       // a setup packet precedes each frame
-    bool bWholeImage;        // the upgrade tool's image, from its first byte
-    Milliseconds startPause;  // after the start's lines, before the first frame
+    uint8_t byClass;             // the frames' class: the service code
+    bool bSetupPacket;           // a setup packet precedes each frame
+    FastSendReport report;
+    Milliseconds startPause;     // after the start's lines, before the first frame
+    Milliseconds settlePause;    // after the last frame, before the device's removal is looked at
+    Milliseconds endPause;       // after a send that went through
+    bool bTotalLineWhenRemoved;  // the total line also comes before the removal's line
     const char* szWriteError;
     const char* szDetached;
 };
 
-constexpr UsbFastSendTraits kDbFastSend{SVC_UPLOAD, false, false, Milliseconds{2},
+constexpr UsbFastSendTraits kDbFastSend{SVC_UPLOAD,
+                                        false,
+                                        kDbFastSendReport,
+                                        Milliseconds{2},
+                                        Milliseconds{0},
+                                        kPauseAfter,
+                                        true,
                                         "USB Disconnected or Write Error in USB_FASTSEND\n",
                                         "USB Disconnected.................\n"};
-constexpr UsbFastSendTraits kUpgradeFastSend{SVC_UPGRADE, true, true, Milliseconds{0},
+constexpr UsbFastSendTraits kUpgradeFastSend{SVC_UPGRADE,
+                                             true,
+                                             kUpgradeFastSendReport,
+                                             Milliseconds{0},
+                                             kFramePause,
+                                             Milliseconds{0},
+                                             false,
                                              "Write Error in USB_FASTDataSend\n",
                                              "RemoveOPKORU CHECK() : USB Disconnected.................\n"};
 
@@ -88,10 +103,7 @@ int USB_FASTDataSend(CZmodemSession& session, UsbHandle hDevice) {
 
     const uint32_t dwStart = session.BlockOffset();
     const uint32_t dwRange = session.BlockSize();
-    if (traits.bWholeImage) {
-        MonitorPrintf("USB_FASTDataSend : filesize : %u bytes", dwRange);
-    }
-    BeginFastDataSend(session, "USB", dwRange);
+    BeginFastDataSend(session, traits.report, "USB", dwRange);
     if (traits.startPause.count() > 0 && session.PauseUnlessCancelled(traits.startPause)) {
         return Finish(-1);
     }
@@ -121,11 +133,16 @@ int USB_FASTDataSend(CZmodemSession& session, UsbHandle hDevice) {
         }
         dwSendTotal += static_cast<uint32_t>(nRead + kFrameExtra);
         // The file position and the progress count data bytes, so the bar ends at the block's size.
-        CountSentPiece(session, "USB", static_cast<uint32_t>(nRead), dwSendTotal);
+        CountSentPiece(session, traits.report, "USB", static_cast<uint32_t>(nRead), dwSendTotal);
         ShowFastDataPercent(zs.lTxFileOffset, dwRange);
     }
+    // The upgrade tool lets its last frame settle before it looks whether the device went, so a
+    // removal within that pause still fails the send. A Cancel there changes nothing.
+    if (traits.settlePause.count() > 0) {
+        session.PauseUnlessCancelled(traits.settlePause);
+    }
     if (g_bUsbDetached.load()) {
-        if (!traits.bWholeImage) {
+        if (traits.bTotalLineWhenRemoved) {
             MonitorPrintf("USB_FASTDataSend : total send : %u bytes", dwSendTotal);
         }
         MonitorPrint(traits.szDetached);
@@ -133,7 +150,9 @@ int USB_FASTDataSend(CZmodemSession& session, UsbHandle hDevice) {
     }
     MonitorPrintf("USB_FASTDataSend : total send : %u bytes", dwSendTotal);
     Finish(0);
-    session.PauseUnlessCancelled(traits.bWholeImage ? kFramePause : kPauseAfter);
+    if (traits.endPause.count() > 0) {
+        session.PauseUnlessCancelled(traits.endPause);
+    }
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "links/StatusLog.h"
+#include "platform/Format.h"
 #include "platform/ModemDevices.h"
 #include "platform/Profile.h"
 #include "platform/ProfileKeys.h"
@@ -186,8 +187,10 @@ TEST_P(GuiE2eUpgradeTest, FromTheSystemSelectionToTheWaitDialog) {
 
     const std::string strTrace = ReadText(TraceFilePath());
     EXPECT_NE(strTrace.find("Requesting flash...Success"), std::string::npos);
-    const bool bFastPathRan = strTrace.find("-----Start TCP_FASTDataSend()") != std::string::npos ||
-                              strTrace.find("-----Start USB_FASTDataSend()") != std::string::npos;
+    // The upgrade tool's fast sends open with the image's size.
+    const bool bFastPathRan =
+        strTrace.find(FormatText("TCP_FASTDataSend : filesize : %zu bytes", image.size())) != std::string::npos ||
+        strTrace.find(FormatText("USB_FASTDataSend : filesize : %zu bytes", image.size())) != std::string::npos;
     EXPECT_EQ(bFastPathRan, c.bFastPath);
     const std::string strProfile = ReadText(ProfileFilePath());
     for (const char* szSecret : {kGuiE2eAccessWord, kGuiE2eAdminPassword}) {

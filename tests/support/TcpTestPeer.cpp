@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,6 +94,19 @@ std::vector<uint8_t> CTcpTestPeer::Receive(size_t nCount, std::chrono::milliseco
         abBytes.insert(abBytes.end(), abPiece, abPiece + n);
     }
     return abBytes;
+}
+
+bool CTcpTestPeer::WaitForEnd(std::chrono::milliseconds limit) {
+    if (m_connFd < 0 || WaitReadable(m_connFd, limit) <= 0) {
+        return false;
+    }
+    uint8_t byByte = 0;
+    return ::recv(m_connFd, &byByte, 1, 0) == 0;
+}
+
+void CTcpTestPeer::AcknowledgeAtOnce() {
+    const int nOne = 1;
+    ::setsockopt(m_connFd, IPPROTO_TCP, TCP_QUICKACK, &nOne, sizeof nOne);
 }
 
 void CTcpTestPeer::CloseConnection(bool bReset) {

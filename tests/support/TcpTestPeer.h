@@ -26,6 +26,12 @@ public:
     bool Send(const std::vector<uint8_t>& abBytes);
     // Reads until nCount bytes came, the peer closed or limit passed; what came.
     std::vector<uint8_t> Receive(size_t nCount, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // Waits at most limit for the other side to end its sending; false when bytes came instead.
+    bool WaitForEnd(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // Asks the system for quick acknowledgements (TCP_QUICKACK), which also sends at once any
+    // acknowledgement it was holding back, so that the other side knows what was taken before a
+    // reset that follows.
+    void AcknowledgeAtOnce();
     // Closes the connection (with bReset, by a reset instead of an orderly close).
     void CloseConnection(bool bReset = false);
     void CloseListener();

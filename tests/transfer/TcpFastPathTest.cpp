@@ -2,13 +2,13 @@
 // address: a download is complete with exactly the block (never a byte beyond it, a close right
 // after the last byte is fine, an early close or silence fails); an upload sends everything from
 // the block's start to the end of the file and fails on a peer that goes away or a file it cannot
-// read. The fixed pauses run on a fast clock.
+// read; each tool's upload opens and counts in its own words. The fixed pauses run on a fast or a
+// driven clock.
 #include <gtest/gtest.h>
 
 #include <future>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "links/JobState.h"
@@ -21,6 +21,7 @@
 #include "transfer/ZmodemSession.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/PollUntil.h"
+#include "tests/support/TextFiles.h"
 #include "tests/transfer/TcpLinkFixture.h"
 
 namespace {
@@ -85,6 +86,17 @@ protected:
         m_pSession = nullptr;
         g_hDBFile.Close();
         return nResult;
+    }
+
+    // The texts the transfer window's field was given, in order.
+    std::vector<std::string> FieldTexts(TransferField field) const {
+        std::vector<std::string> texts;
+        for (const FrontEndNotification& notification : m_frontEnd.Notifications()) {
+            if (notification.kind == NotificationKind::TransferText && notification.field == field) {
+                texts.push_back(notification.strText);
+            }
+        }
+        return texts;
     }
 
     CTcpTestPeer m_data;
@@ -211,24 +223,41 @@ TEST_F(TcpFastPathTest, ASystemThatGoesAwayFailsTheUpload) {
     EXPECT_TRUE(HasMonitorLine(m_strHost + " : send() error : -1!"));
 }
 
-// How a system may end the data connection once the PC has sent its last byte. A reset fails the
-// upload only while data it was sent was still unacknowledged, which a small receive window keeps
-// so.
+// How a system may end the data connection once the PC has sent its last byte and ended its
+// sending. A reset fails the upload only while data it was sent was still unacknowledged, which a
+// small receive window keeps so. The pause after the send runs on a driven clock that stands still
+// while the send listens for the system's end: each end but the last thus comes within the pause,
+// and the last row lets the pause run out with the connection still open.
+enum class SystemEnd { Close, Reset, StaysOpen };
+
 struct UploadEndCase {
     const char* szName;
     size_t nFileBytes;      // from the block's start to the end of the file
     int nReceiveBuffer;     // the system's socket receive buffer (0: the default)
-    bool bTakesEverything;  // the system reads every byte before it ends
-    bool bReset;
+    bool bTakesEverything;  // the system reads every byte and the end of the data before it ends
+    SystemEnd eEnd;
     int nResult;
 };
 
 void PrintTo(const UploadEndCase& c, std::ostream* os) { *os << c.szName; }
 
-class TcpFastSendEndTest : public TcpFastPathTest, public ::testing::WithParamInterface<UploadEndCase> {};
+class TcpFastSendEndTest : public TcpFastPathTest, public ::testing::WithParamInterface<UploadEndCase> {
+protected:
+    // The last byte of the upload has been counted: the send goes on to end its sending.
+    bool EverythingCounted(size_t nFileBytes) const {
+        for (const FrontEndNotification& notification : m_frontEnd.Notifications()) {
+            if (notification.kind == NotificationKind::TransferProgress && notification.nCurrent == nFileBytes) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
 
 TEST_P(TcpFastSendEndTest, OnlyAResetBeforeEveryByteWasTakenFailsTheUpload) {
     const UploadEndCase& c = GetParam();
+    ManualClock clock;
+    CScopedClock scopedClock(clock);
     // The system listens on the data port with the receive buffer of the case.
     m_data.CloseListener();
     CTcpTestPeer system(m_strHost, FAST_DATA_TCP_PORT, 4, c.nReceiveBuffer);
@@ -236,42 +265,65 @@ TEST_P(TcpFastSendEndTest, OnlyAResetBeforeEveryByteWasTakenFailsTheUpload) {
     WriteFile(strFile, RandomBytes(kBlockOffset + c.nFileBytes, 13));
     ASSERT_TRUE(system.IsListening());
     Bytes abReceived;
+    bool bEndSeen = false;
+    const Clock::TimePoint tStart = clock.Now();
     const int nResult = RunSend(strFile, kBlockOffset, [&](CTcpTestPeer&) {
         ASSERT_TRUE(system.Accept());
         if (c.bTakesEverything) {
             abReceived = system.Receive(c.nFileBytes, std::chrono::seconds(20));
+            bEndSeen = system.WaitForEnd(std::chrono::seconds(20));
+        } else {
+            ASSERT_TRUE(PollUntil([&] { return EverythingCounted(c.nFileBytes); }, std::chrono::seconds(20)));
         }
-        // Every acknowledgement of what it took has gone out before it ends.
-        std::this_thread::sleep_for(milliseconds(200));
-        system.CloseConnection(c.bReset);
+        if (c.eEnd == SystemEnd::StaysOpen) {
+            clock.Advance(milliseconds(1000));
+            return;
+        }
+        // The acknowledgements of what it took go out before it ends.
+        system.AcknowledgeAtOnce();
+        system.CloseConnection(c.eEnd == SystemEnd::Reset);
     });
     EXPECT_EQ(nResult, c.nResult);
     if (c.bTakesEverything) {
         EXPECT_EQ(abReceived.size(), c.nFileBytes);
+        EXPECT_TRUE(bEndSeen);
     }
     EXPECT_EQ(HasMonitorLine(FormatText("TCP_FASTDataSend : total send : %zu bytes", c.nFileBytes)), c.nResult == 0);
+    EXPECT_EQ(HasMonitorLine("Socket is disconnected"), c.nResult != 0);
     EXPECT_TRUE(HasMonitorLine("DATASocket ShutDown..."));
+    // The pause before the connection, then, after a send that went through, the whole second
+    // after it, however early the system ended.
+    EXPECT_EQ(clock.Now() - tStart, milliseconds(c.nResult == 0 ? 1500 : 500));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SystemEnds, TcpFastSendEndTest,
-    ::testing::Values(UploadEndCase{"OrderlyCloseAfterTakingEverything", 200000, 0, true, false, 0},
-                      UploadEndCase{"ResetAfterTakingEverything", 200000, 0, true, true, 0},
-                      UploadEndCase{"ResetWithTheWindowFull", 12000, 4096, false, true, -1}),
+    ::testing::Values(UploadEndCase{"OrderlyCloseAfterTakingEverything", 200000, 0, true, SystemEnd::Close, 0},
+                      UploadEndCase{"ResetAfterTakingEverything", 200000, 0, true, SystemEnd::Reset, 0},
+                      UploadEndCase{"ResetWithTheWindowFull", 12000, 4096, false, SystemEnd::Reset, -1},
+                      UploadEndCase{"ThePauseRunsOutWithTheConnectionOpen", 200000, 0, true, SystemEnd::StaysOpen, 0}),
     [](const ::testing::TestParamInfo<UploadEndCase>& info) { return info.param.szName; });
 
-TEST_F(TcpFastPathTest, TheUpgradeToolsUploadFirstLogsTheImagesSize) {
+// Each tool's upload in its own words: the upgrade tool logs the image's size first and shows the
+// data bytes transmitted, up to the image's size; the database tool traces the start of the send
+// instead and shows no bytes transmitted.
+TEST_F(TcpFastPathTest, EachToolsUploadOpensAndCountsInItsOwnWords) {
     CFastClock clock;
     const std::string strFile = FilePath("image.bin");
     const Bytes abImage = RandomBytes(70000, 17);
     WriteFile(strFile, abImage);
     const struct {
+        const char* szName;
         const ZmodemSenderTraits* pTraits;
         bool bSizeLine;
-    } tools[] = {{&kDbToolSenderTraits, false}, {&kUpgradeSenderTraits, true}};
+        bool bStartTrace;
+        std::vector<std::string> transmitted;  // the texts of the window's transmitted bytes
+    } tools[] = {{"database tool", &kDbToolSenderTraits, false, true, {}},
+                 {"upgrade tool", &kUpgradeSenderTraits, true, false, {"65536 bytes", "70000 bytes"}}};
     for (const auto& tool : tools) {
-        SCOPED_TRACE(tool.bSizeLine ? "upgrade tool" : "database tool");
+        SCOPED_TRACE(tool.szName);
         m_frontEnd.Clear();
+        const size_t nTraceBefore = ReadText(TraceFilePath()).size();
         SetSenderTraits(*tool.pTraits);
         const int nResult = RunSendBlock(strFile, 0, static_cast<uint32_t>(abImage.size()), [&](CTcpTestPeer& data) {
             ASSERT_TRUE(data.Accept());
@@ -281,10 +333,15 @@ TEST_F(TcpFastPathTest, TheUpgradeToolsUploadFirstLogsTheImagesSize) {
         EXPECT_EQ(nResult, 0);
         const std::vector<std::string> lines = m_frontEnd.MonitorLines();
         const auto sizeLine = std::find(lines.begin(), lines.end(), "TCP_FASTDataSend : filesize : 70000 bytes");
+        const auto totalLine = std::find(lines.begin(), lines.end(), "TCP_FASTDataSend : total send : 70000 bytes");
         EXPECT_EQ(sizeLine != lines.end(), tool.bSizeLine);
+        EXPECT_NE(totalLine, lines.end());
         if (tool.bSizeLine) {
-            EXPECT_LT(sizeLine, std::find(lines.begin(), lines.end(), "TCP_FASTDataSend : total send : 70000 bytes"));
+            EXPECT_LT(sizeLine, totalLine);
         }
+        const std::vector<std::string> trace = TraceLineTexts(ReadText(TraceFilePath()).substr(nTraceBefore));
+        EXPECT_EQ(ContainsLine(trace, "-----Start TCP_FASTDataSend()"), tool.bStartTrace);
+        EXPECT_EQ(FieldTexts(TransferField::Transmitted), tool.transmitted);
     }
 }
 

@@ -1,10 +1,11 @@
 // The USB link's fast data paths against a device of the test's own, each ending as a row: the
 // frames of an upload byte for byte in each tool (the upgrade tool's setup packet before each
 // frame, the pause after the database tool's start), a write the driver refuses, Cancel part-way,
-// and the download's failed read and idle limit. The pauses run on a driven clock that notes them.
+// a removal after the last frame, and the download's failed read and idle limit. The pauses run on a driven clock that notes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -61,6 +62,34 @@ private:
     ManualClock m_time{true};
     mutable std::mutex m_mutex;
     std::vector<Milliseconds> m_waits;
+};
+
+// A driven clock like the one above that lets the device go (sets g_bUsbDetached, as the removal
+// notice does) when the sender begins its nWait-th wait, counted from 1.
+class CRemovalInWaitClock final : public Clock {
+public:
+    explicit CRemovalInWaitClock(int nWait) : m_nRemovalWait(nWait) {}
+    TimePoint Now() const override { return m_time.Now(); }
+    void SleepFor(Milliseconds duration) override {
+        Count();
+        m_time.SleepFor(duration);
+    }
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
+                   const std::function<bool()>& ready) override {
+        Count();
+        return m_time.WaitUntil(lock, cv, deadline, ready);
+    }
+
+private:
+    void Count() {
+        if (++m_nWaits == m_nRemovalWait) {
+            g_bUsbDetached.store(true);
+        }
+    }
+
+    ManualClock m_time{true};
+    const int m_nRemovalWait;
+    std::atomic<int> m_nWaits{0};
 };
 
 Bytes Pattern(size_t nCount) {
@@ -148,6 +177,17 @@ protected:
 
     std::vector<std::string> Lines() const { return m_frontEnd.MonitorLines(); }
 
+    // The texts the transfer window's field was given, in order.
+    std::vector<std::string> FieldTexts(TransferField field) const {
+        std::vector<std::string> texts;
+        for (const FrontEndNotification& notification : m_frontEnd.Notifications()) {
+            if (notification.kind == NotificationKind::TransferText && notification.field == field) {
+                texts.push_back(notification.strText);
+            }
+        }
+        return texts;
+    }
+
     // The device goes; the driver has seen it once its calls fail.
     void RemoveDevice() { ASSERT_TRUE(m_device.Remove(m_hDevice)); }
 
@@ -181,6 +221,8 @@ TEST_F(UsbFastPathTest, TheUploadFramesOfEachToolByteForByte) {
         std::vector<Bytes> messages;  // what the device gets
         std::vector<std::string> lines;
         std::vector<Milliseconds> firstWaits;  // the pause before the start, then after it
+        bool bStartTrace;                      // "-----Start USB_FASTDataSend()" traced
+        std::vector<std::string> transmitted;  // the texts of the window's transmitted bytes
     };
     const Case cases[] = {
         {"dbxfer",
@@ -188,7 +230,9 @@ TEST_F(UsbFastPathTest, TheUploadFramesOfEachToolByteForByte) {
          {UsbData(Framed({0x02, 0x12, 0x15, 0x04, 0x00}, abFirst)),
           UsbData(Framed({0x02, 0x12, 0x15, 0x03, 0xE8}, abLast))},
          {"USB_FASTDataSend : total send : 2036 bytes"},
-         {milliseconds(500), milliseconds(2), milliseconds(20)}},
+         {milliseconds(500), milliseconds(2), milliseconds(20)},
+         true,
+         {}},
         {"swxfer",
          kUpgradeToolTraits,
          {Bytes{0x02, 0x43, 0x13, 0x04, 0x06, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00},
@@ -196,12 +240,15 @@ TEST_F(UsbFastPathTest, TheUploadFramesOfEachToolByteForByte) {
           Bytes{0x02, 0x43, 0x13, 0x03, 0xEE, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00},
           UsbData(Framed({0x02, 0x11, 0x15, 0x03, 0xE8}, abLast))},
          {"USB_FASTDataSend : filesize : 2024 bytes", "USB_FASTDataSend : total send : 2036 bytes"},
-         {milliseconds(500), milliseconds(20)}},
+         {milliseconds(500), milliseconds(20)},
+         false,
+         {"1024 bytes", "2024 bytes"}},
     };
     for (const Case& c : cases) {
         CScopedToolTraits tool(c.tool);
         m_frontEnd.Clear();
         const size_t nWaitsBefore = m_clock.Waits().size();
+        const size_t nTraceBefore = ReadText(TraceFilePath()).size();
         std::vector<Bytes> messages;
         EXPECT_EQ(RunSend(abFile, [&](CZmodemSession&, const std::function<bool()>& senderDone) {
                       messages = DrainDevice(senderDone);
@@ -216,6 +263,10 @@ TEST_F(UsbFastPathTest, TheUploadFramesOfEachToolByteForByte) {
                                             waits.begin() + static_cast<long>(nWaitsBefore + c.firstWaits.size())),
                   c.firstWaits)
             << c.szName;
+        const std::vector<std::string> trace = TraceLineTexts(ReadText(TraceFilePath()).substr(nTraceBefore));
+        EXPECT_EQ(ContainsLine(trace, "-----Start USB_FASTDataSend()"), c.bStartTrace) << c.szName;
+        // Data bytes, never the frames' six more each: the figure ends at the file's size.
+        EXPECT_EQ(FieldTexts(TransferField::Transmitted), c.transmitted) << c.szName;
     }
 }
 
@@ -273,6 +324,61 @@ TEST_F(UsbFastPathTest, AnUploadThatDoesNotGoThroughFails) {
         }
         ReopenDevice();
     }
+}
+
+// A device that goes once the one frame of a file is out, in each tool's last pauses: the upgrade
+// tool pauses after the last frame and only then looks whether the device went; the database
+// tool looks straight after the frame's pause and no more after its closing pause.
+TEST_F(UsbFastPathTest, ADeviceThatGoesAfterTheLastFrameIsSeenInEachToolsOrder) {
+    struct Case {
+        const char* szName;
+        const ToolTraits& tool;
+        int nRemovalWait;  // the sender's wait in which the device goes
+        int nResult;
+        std::vector<std::string> lines;
+        std::vector<std::string> absentLines;
+    };
+    const Case cases[] = {
+        // Waits: 500 ms before, 20 ms after the frame, 20 ms before the last look.
+        {"swxfer: while the last frame settles",
+         kUpgradeToolTraits,
+         3,
+         -1,
+         {"USB_FASTDataSend : filesize : 1000 bytes", "RemoveOPKORU CHECK() : USB Disconnected.................\n"},
+         {"USB_FASTDataSend : total send : 1006 bytes"}},
+        // Waits: 500 ms before, 2 ms after the start, 20 ms after the frame, 1000 ms at the end.
+        {"dbxfer: in the frame's pause",
+         kDbToolTraits,
+         3,
+         -1,
+         {"USB_FASTDataSend : total send : 1006 bytes", "USB Disconnected.................\n"},
+         {}},
+        {"dbxfer: in the pause after the total",
+         kDbToolTraits,
+         4,
+         0,
+         {"USB_FASTDataSend : total send : 1006 bytes"},
+         {"USB Disconnected.................\n"}},
+    };
+    for (const Case& c : cases) {
+        CScopedToolTraits tool(c.tool);
+        CRemovalInWaitClock clock(c.nRemovalWait);
+        CScopedClock scopedClock(clock);
+        m_frontEnd.Clear();
+        g_bUsbDetached.store(false);
+        std::vector<Bytes> messages;
+        EXPECT_EQ(RunSend(Pattern(1000), [&](CZmodemSession&, const std::function<bool()>& senderDone) {
+                      messages = DrainDevice(senderDone);
+                  }),
+                  c.nResult)
+            << c.szName;
+        EXPECT_EQ(messages.size(), c.tool.numbering == SystemNumbering::Upgrade ? 2u : 1u) << c.szName;
+        EXPECT_TRUE(ContainsLinesInOrder(Lines(), c.lines)) << c.szName;
+        for (const std::string& strLine : c.absentLines) {
+            EXPECT_FALSE(ContainsLine(Lines(), strLine)) << c.szName << ": " << strLine;
+        }
+    }
+    g_bUsbDetached.store(false);
 }
 
 // The download's endings without a block: a read that fails, and a device that sends nothing for
