@@ -19,7 +19,6 @@
 #include "platform/UsbDriver.h"
 #include "tests/support/HeadlessFrontEnd.h"
 #include "tests/support/MemoryProfile.h"
-#include "tests/support/PollUntil.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
