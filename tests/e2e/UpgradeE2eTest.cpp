@@ -129,6 +129,9 @@ struct FaultCase {
     // which on it may come; none: the system never closed the connection.
     std::vector<std::string> lossReport = {};
     const char* szLossFrom = nullptr;
+    int nSimSystemType = kSimTkx70;
+    int nUpgradeSystemType = kUpgradeTkx70;
+    const char* szDataOutcome = nullptr;  // the system's account of its data step; none: not checked
 };
 
 void PrintTo(const FaultCase& c, std::ostream* pOut) { *pOut << c.szName; }
@@ -175,13 +178,13 @@ TEST_P(UpgradeFaultE2eTest, EndsWithItsLinesAndWithoutSuccess) {
     const FaultCase& c = GetParam();
     // Most endings wait for answers that never come.
     const CFastClock clock;
-    SimConfig config = LanConfig(kSimTkx70, c.eFault);
+    SimConfig config = LanConfig(c.nSimSystemType, c.eFault);
     config.dwLineLostAfter = c.dwLostAfter;
     StartSystem(config);
     if (c.bImage) {
         WriteImage(kImageSize);
     }
-    const JobResult result = RunUpgrade(CONN_TCP, kUpgradeTkx70);
+    const JobResult result = RunUpgrade(CONN_TCP, c.nUpgradeSystemType);
     EXPECT_FALSE(result.bTransferSuccess);
     std::vector<std::string> ending = c.lastLines;
     const std::vector<std::string>& linkEnd = c.bConnected ? kLanEnd : kLanThreadEnd;
@@ -201,6 +204,11 @@ TEST_P(UpgradeFaultE2eTest, EndsWithItsLinesAndWithoutSuccess) {
               c.nBootChecks);
     EXPECT_EQ(record.nRestartRequests, c.nRestartRequests);
     EXPECT_EQ(record.nFlashUpRequests, c.nFlashUpRequests);
+    if (c.szDataOutcome != nullptr) {
+        ASSERT_EQ(record.dataSteps.size(), 1u);
+        EXPECT_EQ(record.dataSteps[0].strOutcome, c.szDataOutcome);
+        EXPECT_TRUE(record.abUpgradeImage.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,7 +257,18 @@ INSTANTIATE_TEST_SUITE_P(
                   .eFault = SimFault::DataClosedEarly,
                   .dwLostAfter = kImageSize / 2,
                   .lastLines = {"Error Code is -3", "Sending data...Fail"},
-                  .nBootChecks = 1}),
+                  .nBootChecks = 1},
+        // TKX-900 sends the image by ZMODEM on the control connection. Half-way through, the system's
+        // receiver aborts: the sender gives up (-4) and the session ends without verifying.
+        FaultCase{.szName = "SenderGivesUp",
+                  .eFault = SimFault::PeerAborts,
+                  .dwLostAfter = kImageSize / 2,
+                  .lastLines = {"Error Code is -4", "Sending data...Fail"},
+                  .earlier = {"Negotiating...Success", "Sending data.", "START OF ZMODEM SENDING"},
+                  .nBootChecks = 1,
+                  .nSimSystemType = kSimTkx900,
+                  .nUpgradeSystemType = kUpgradeTkx900,
+                  .szDataOutcome = "the peer aborted part-way"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.szName); });
 
 
