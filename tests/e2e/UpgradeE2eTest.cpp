@@ -120,8 +120,8 @@ struct FaultCase {
     bool bImage = true;      // the image file exists
     bool bConnected = true;  // the connection came about: the ending goes through "Disconnecting."
     std::vector<std::string> lastLines = {};  // the session's, before the LAN link's end
-    std::vector<std::string> earlier = {};  // lines in this order before them (the control thread's own
-                                         // lines may stand between)
+    std::vector<std::string> earlier = {};    // lines in this order before them (the control thread's
+                                              // own lines may stand between)
     int nBootChecks = 0;
     int nRestartRequests = 0;
     int nFlashUpRequests = 0;
