@@ -23,6 +23,7 @@ constexpr std::pair<SimFault, const char*> kFaultNames[] = {
     {SimFault::SplitBytes, "split-bytes"},
     {SimFault::LineLostClose, "line-lost-close"},
     {SimFault::LineLostKillPeer, "line-lost-kill-peer"},
+    {SimFault::PeerAborts, "peer-aborts"},
     {SimFault::Echo, "echo"},
     {SimFault::ConnectRefused, "connect-refused"},
     {SimFault::NoAnswer, "no-answer"},

@@ -23,6 +23,7 @@ enum class SimFault {
     SplitBytes,        // the prompt and every frame go out a byte at a time, with pauses
     LineLostClose,     // part-way through the first data step the line goes: the pty master closes
     LineLostKillPeer,  // part-way through each data step the lrzsz peer is killed
+    PeerAborts,        // part-way through each data step the lrzsz peer is killed, and ZABORT goes out in its name
     Echo,              // every byte of the text phase (Enter, the access word) is echoed back
     // LAN line only (LineLostClose there closes the control connection part-way through the data).
     ConnectRefused,       // nothing listens on port 5002: every connect is refused

@@ -12,8 +12,9 @@
 
 class CSimStream;
 
-// A scripted loss of the line during the data step.
-enum class SimLineFault { None, DropLine, KillPeer };
+// A scripted loss of the line during the data step: the line goes, the peer is killed, or the peer
+// is killed and a ZMODEM abort goes to the PC as if the peer had sent it.
+enum class SimLineFault { None, DropLine, KillPeer, AbortPeer };
 
 struct SimTransferPlan {
     uint32_t dwBlockSize = 0;

@@ -21,8 +21,13 @@ void EraseFront(std::vector<uint8_t>& abBytes, size_t nCount) {
     abBytes.erase(abBytes.begin(), abBytes.begin() + static_cast<std::ptrdiff_t>(nCount));
 }
 
+// A receiver's ZABORT as ZMODEM's hex header: "**", ZDLE, 'B', the type and four zero bytes in hex
+// digits, their CRC-16 (67d4) in hex digits, then CR, LF with its high bit set, and XON.
+constexpr char kZabortHeader[] = "**\x18" "B0700000000" "67d4\r\x8a\x11";
+constexpr SimMilliseconds kAbortWriteLimit{2000};
+
 // Carries out the plan's line fault when its byte count is reached; true when it struck.
-bool StrikeFaultIfDue(const SimTransferPlan& plan, CSimPeerProcess& peer, SimRelayResult& result) {
+bool StrikeFaultIfDue(const SimTransferPlan& plan, CSimStream& link, CSimPeerProcess& peer, SimRelayResult& result) {
     if (plan.eFault == SimLineFault::None || result.bFaultStruck ||
         result.qwBytesFromPc + result.qwBytesToPc < plan.qwFaultAfter) {
         return false;
@@ -35,7 +40,14 @@ bool StrikeFaultIfDue(const SimTransferPlan& plan, CSimPeerProcess& peer, SimRel
         }
         result.bLineDown = true;
     }
-    // Either way the transfer stops here: what the peer had written but the line had not yet taken
+    if (plan.eFault == SimLineFault::AbortPeer) {
+        const auto* pAbort = reinterpret_cast<const uint8_t*>(kZabortHeader);
+        if (!link.Write(std::span(pAbort, sizeof kZabortHeader - 1), kAbortWriteLimit)) {
+            result.bLineDown = true;
+        }
+        result.qwBytesToPc += sizeof kZabortHeader - 1;
+    }
+    // Any way the transfer stops here: what the peer had written but the line had not yet taken
     // dies with it.
     return true;
 }
@@ -59,7 +71,7 @@ SimRelayResult RelaySimPeer(CSimStream& link, CSimPeerProcess& peer, const SimTr
             result.bTimedOut = true;
             break;
         }
-        if (StrikeFaultIfDue(plan, peer, result)) {
+        if (StrikeFaultIfDue(plan, link, peer, result)) {
             break;
         }
         if (result.bPeerEnded && abToLink.empty()) {

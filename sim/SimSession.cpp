@@ -383,8 +383,18 @@ void CSimSession::RunDataStep(uint8_t bService, SimBlock block) {
 SimTransferPlan CSimSession::MakePlan(uint32_t dwSize) {
     SimTransferPlan plan;
     plan.dwBlockSize = dwSize;
-    if (m_config.eFault == SimFault::LineLostClose || m_config.eFault == SimFault::LineLostKillPeer) {
-        plan.eFault = m_config.eFault == SimFault::LineLostClose ? SimLineFault::DropLine : SimLineFault::KillPeer;
+    switch (m_config.eFault) {
+        case SimFault::LineLostClose:
+            plan.eFault = SimLineFault::DropLine;
+            break;
+        case SimFault::LineLostKillPeer:
+            plan.eFault = SimLineFault::KillPeer;
+            break;
+        case SimFault::PeerAborts:
+            plan.eFault = SimLineFault::AbortPeer;
+            break;
+        default:
+            break;
     }
     plan.qwFaultAfter = m_config.dwLineLostAfter ? m_config.dwLineLostAfter : std::max<uint32_t>(dwSize / 2, 1);
     plan.onBytesFromPc = [this](std::span<const uint8_t> abBytes) { NoteReceived(abBytes); };

@@ -59,7 +59,14 @@ int FinishPeer(CSimPeerProcess& peer) {
 // The relay's end in words, or empty when the peer simply ended.
 std::string RelayTrouble(const SimRelayResult& relay, const SimTransferPlan& plan) {
     if (relay.bFaultStruck) {
-        return plan.eFault == SimLineFault::DropLine ? "the line was dropped part-way" : "the peer was killed part-way";
+        switch (plan.eFault) {
+            case SimLineFault::DropLine:
+                return "the line was dropped part-way";
+            case SimLineFault::AbortPeer:
+                return "the peer aborted part-way";
+            default:
+                return "the peer was killed part-way";
+        }
     }
     if (relay.bLineDown) {
         return "the PC closed the line";

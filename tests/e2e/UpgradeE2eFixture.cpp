@@ -137,8 +137,8 @@ bool UpgradeE2eTest::LinesInOrder(const std::vector<std::string>& expected) cons
     return ContainsLinesInOrder(Lines(), expected);
 }
 
-void UpgradeE2eTest::ExpectLastLines(const std::vector<std::string>& expected) const {
-    const std::vector<std::string> lines = Lines();
+void UpgradeE2eTest::ExpectLastLinesOf(const std::vector<std::string>& lines,
+                                       const std::vector<std::string>& expected) {
     ASSERT_GE(lines.size(), expected.size());
     const std::vector<std::string> last(lines.end() - static_cast<long>(expected.size()), lines.end());
     EXPECT_EQ(last, expected);

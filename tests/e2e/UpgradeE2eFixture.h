@@ -54,7 +54,8 @@ protected:
     std::vector<std::string> Lines() const { return m_frontEnd.MonitorLines(); }
     int Count(const std::string& strLine) const;
     bool LinesInOrder(const std::vector<std::string>& expected) const;
-    void ExpectLastLines(const std::vector<std::string>& expected) const;
+    void ExpectLastLines(const std::vector<std::string>& expected) const { ExpectLastLinesOf(Lines(), expected); }
+    static void ExpectLastLinesOf(const std::vector<std::string>& lines, const std::vector<std::string>& expected);
     std::filesystem::path ImageFile() const { return m_dir.Path() / "66KQ.BIN"; }
 
     CScopedUpgradeTool m_tool;

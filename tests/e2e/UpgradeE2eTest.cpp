@@ -116,18 +116,61 @@ const std::vector<std::string> kLanThreadEnd = {"Erase upgrading process.", "Era
 struct FaultCase {
     const char* szName;
     SimFault eFault;
-    uint32_t dwLostAfter;
-    bool bImage;      // the image file exists
-    bool bConnected;  // the connection came about: the ending goes through "Disconnecting."
-    std::vector<std::string> lastLines;  // before the LAN link's end
-    std::vector<std::string> earlier;    // lines in this order before them (the control thread's own
-                                         // lines may stand between)
-    int nBootChecks;
-    int nRestartRequests;
-    int nFlashUpRequests;
+    uint32_t dwLostAfter = 0;
+    bool bImage = true;      // the image file exists
+    bool bConnected = true;  // the connection came about: the ending goes through "Disconnecting."
+    std::vector<std::string> lastLines = {};  // the session's, before the LAN link's end
+    std::vector<std::string> earlier = {};    // lines in this order before them (the control thread's
+                                              // own lines may stand between)
+    int nBootChecks = 0;
+    int nRestartRequests = 0;
+    int nFlashUpRequests = 0;
+    // The control thread's report of a connection the system closed, and the session's line from
+    // which on it may come; none: the system never closed the connection.
+    std::vector<std::string> lossReport = {};
+    const char* szLossFrom = nullptr;
+    int nSimSystemType = kSimTkx70;
+    int nUpgradeSystemType = kUpgradeTkx70;
+    const char* szDataOutcome = nullptr;  // the system's account of its data step; none: not checked
 };
 
 void PrintTo(const FaultCase& c, std::ostream* pOut) { *pOut << c.szName; }
+
+// The control thread reports a connection the system closed on its own thread, while the session
+// goes on through its states: nothing orders the report's lines with the session's, but that they
+// come after the request the system closed on and before the close request's "OnSocketClose" (the
+// thread's next line). Checks that the report came there once, in its own order, and gives the
+// lines without it: the session's lines and the close request's, in their order.
+std::vector<std::string> WithoutLossReport(std::vector<std::string> lines, const FaultCase& c) {
+    for (const std::string& strLine : {std::string(" "), std::string("\nSocket Closed...")}) {
+        const bool bReported = std::find(c.lossReport.begin(), c.lossReport.end(), strLine) != c.lossReport.end();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), strLine), bReported ? 1 : 0) << "\"" << strLine << "\"";
+    }
+    if (c.lossReport.empty()) {
+        return lines;
+    }
+    const auto from = std::find(lines.begin(), lines.end(), c.szLossFrom);
+    const auto closeRequest = std::find(lines.rbegin(), lines.rend(), "OnSocketClose");
+    if (from == lines.end() || closeRequest == lines.rend()) {
+        ADD_FAILURE() << "no \"" << c.szLossFrom << "\" or no close request";
+        return lines;
+    }
+    size_t nAt = static_cast<size_t>(from - lines.begin()) + 1;
+    size_t nUpTo = static_cast<size_t>(closeRequest.base() - lines.begin()) - 1;
+    for (const std::string& strLine : c.lossReport) {
+        while (nAt < nUpTo && lines[nAt] != strLine) {
+            ++nAt;
+        }
+        if (nAt >= nUpTo) {
+            ADD_FAILURE() << "the report's \"" << strLine << "\" is missing between \"" << c.szLossFrom
+                          << "\" and the close request, or out of order";
+            return lines;
+        }
+        lines.erase(lines.begin() + static_cast<long>(nAt));
+        --nUpTo;
+    }
+    return lines;
+}
 
 class UpgradeFaultE2eTest : public UpgradeE2eTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -135,18 +178,18 @@ TEST_P(UpgradeFaultE2eTest, EndsWithItsLinesAndWithoutSuccess) {
     const FaultCase& c = GetParam();
     // Most endings wait for answers that never come.
     const CFastClock clock;
-    SimConfig config = LanConfig(kSimTkx70, c.eFault);
+    SimConfig config = LanConfig(c.nSimSystemType, c.eFault);
     config.dwLineLostAfter = c.dwLostAfter;
     StartSystem(config);
     if (c.bImage) {
         WriteImage(kImageSize);
     }
-    const JobResult result = RunUpgrade(CONN_TCP, kUpgradeTkx70);
+    const JobResult result = RunUpgrade(CONN_TCP, c.nUpgradeSystemType);
     EXPECT_FALSE(result.bTransferSuccess);
     std::vector<std::string> ending = c.lastLines;
     const std::vector<std::string>& linkEnd = c.bConnected ? kLanEnd : kLanThreadEnd;
     ending.insert(ending.end(), linkEnd.begin(), linkEnd.end());
-    ExpectLastLines(ending);
+    ExpectLastLinesOf(WithoutLossReport(Lines(), c), ending);
     EXPECT_TRUE(LinesInOrder(c.earlier));
     if (!c.bConnected) {
         EXPECT_EQ(Count("Negotiating."), 0);
@@ -161,31 +204,71 @@ TEST_P(UpgradeFaultE2eTest, EndsWithItsLinesAndWithoutSuccess) {
               c.nBootChecks);
     EXPECT_EQ(record.nRestartRequests, c.nRestartRequests);
     EXPECT_EQ(record.nFlashUpRequests, c.nFlashUpRequests);
+    if (c.szDataOutcome != nullptr) {
+        ASSERT_EQ(record.dataSteps.size(), 1u);
+        EXPECT_EQ(record.dataSteps[0].strOutcome, c.szDataOutcome);
+        EXPECT_TRUE(record.abUpgradeImage.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UpgradeFaultE2eTest,
     ::testing::Values(
-        FaultCase{"Unreachable", SimFault::ConnectRefused, 0, true, false, {"Connecting to system...Fail"}, {}, 0, 0, 0},
+        FaultCase{.szName = "Unreachable",
+                  .eFault = SimFault::ConnectRefused,
+                  .bConnected = false,
+                  .lastLines = {"Connecting to system...Fail"}},
         // The image's sum comes before the connect: no connection is tried.
-        FaultCase{"NoImage", SimFault::None, 0, false, false,
-                  {"Connecting to system.", " File Open Error........\n ", "Connecting to system...Fail"}, {}, 0, 0, 0},
-        FaultCase{"NoBootAnswer", SimFault::NoBootAnswer, 0, true, true, {"Negotiating...Fail"}, {}, 3, 0, 0},
-        FaultCase{"BootNack", SimFault::BootNack, 0, true, true, {" : Boot ROM-confirming fail", "Negotiating...Fail"},
-                  {}, 1, 0, 0},
-        FaultCase{"NoRestartAck", SimFault::NoRestartAck, 0, true, true,
-                  {" : Fail to restart", "Requesting restart...Fail"},
-                  {" : Fail to verify", "Verifying...Fail", "Retrying to send data.", "Requesting restart.",
-                   ".Requesting to upgrade again", ".Requesting to upgrade again", ".Requesting to upgrade again"},
-                  1, 3, 0},
+        FaultCase{.szName = "NoImage",
+                  .eFault = SimFault::None,
+                  .bImage = false,
+                  .bConnected = false,
+                  .lastLines = {"Connecting to system.", " File Open Error........\n ", "Connecting to system...Fail"}},
+        FaultCase{.szName = "NoBootAnswer",
+                  .eFault = SimFault::NoBootAnswer,
+                  .lastLines = {"Negotiating...Fail"},
+                  .nBootChecks = 3},
+        FaultCase{.szName = "BootNack",
+                  .eFault = SimFault::BootNack,
+                  .lastLines = {" : Boot ROM-confirming fail", "Negotiating...Fail"},
+                  .nBootChecks = 1},
+        FaultCase{.szName = "NoRestartAck",
+                  .eFault = SimFault::NoRestartAck,
+                  .lastLines = {" : Fail to restart", "Requesting restart...Fail"},
+                  .earlier = {" : Fail to verify", "Verifying...Fail", "Retrying to send data.", "Requesting restart.",
+                              ".Requesting to upgrade again", ".Requesting to upgrade again",
+                              ".Requesting to upgrade again"},
+                  .nBootChecks = 1,
+                  .nRestartRequests = 3},
         // The loss is seen inside the verification, and again before the restart would begin.
-        FaultCase{"ClosedAtVerify", SimFault::ClosedAtVerify, 0, true, true,
-                  {"Verifying...Fail", "Retrying to send data.", "Socket was closed"},
-                  {"Verifying.", ".Requesting verification of ROM", "Socket was closed", "Verifying...Fail"}, 1, 0, 0},
-        FaultCase{"NoFlashUpAck", SimFault::NoFlashUpAck, 0, true, true, {" : Fail to flash up", "Requesting flash...Fail"},
-                  {}, 1, 0, 3},
-        FaultCase{"DataDroppedHalfWay", SimFault::DataClosedEarly, kImageSize / 2, true, true,
-                  {"Error Code is -3", "Sending data...Fail"}, {}, 1, 0, 0}),
+        FaultCase{.szName = "ClosedAtVerify",
+                  .eFault = SimFault::ClosedAtVerify,
+                  .lastLines = {"Verifying...Fail", "Retrying to send data.", "Socket was closed"},
+                  .earlier = {"Verifying.", ".Requesting verification of ROM", "Socket was closed", "Verifying...Fail"},
+                  .nBootChecks = 1,
+                  .lossReport = {" ", "\nSocket Closed..."},
+                  .szLossFrom = "Verifying."},
+        FaultCase{.szName = "NoFlashUpAck",
+                  .eFault = SimFault::NoFlashUpAck,
+                  .lastLines = {" : Fail to flash up", "Requesting flash...Fail"},
+                  .nBootChecks = 1,
+                  .nFlashUpRequests = 3},
+        FaultCase{.szName = "DataDroppedHalfWay",
+                  .eFault = SimFault::DataClosedEarly,
+                  .dwLostAfter = kImageSize / 2,
+                  .lastLines = {"Error Code is -3", "Sending data...Fail"},
+                  .nBootChecks = 1},
+        // TKX-900 sends the image by ZMODEM on the control connection. Half-way through, the system's
+        // receiver aborts: the sender gives up (-4) and the session ends without verifying.
+        FaultCase{.szName = "SenderGivesUp",
+                  .eFault = SimFault::PeerAborts,
+                  .dwLostAfter = kImageSize / 2,
+                  .lastLines = {"Error Code is -4", "Sending data...Fail"},
+                  .earlier = {"Negotiating...Success", "Sending data.", "START OF ZMODEM SENDING"},
+                  .nBootChecks = 1,
+                  .nSimSystemType = kSimTkx900,
+                  .nUpgradeSystemType = kUpgradeTkx900,
+                  .szDataOutcome = "the peer aborted part-way"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.szName); });
 
 

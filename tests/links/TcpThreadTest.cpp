@@ -4,7 +4,11 @@
 // that has given up, the unsent tail kept), the close seen from either side, the end of the
 // thread, and the lines that differ between the two tools. Long waits run on a driven clock.
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -451,6 +455,58 @@ TEST_F(TcpThreadTest, DataSocketRefusesWhatItCannotReach) {
     EXPECT_FALSE(data.IsConnected());
     EXPECT_FALSE(data.ConnectServer(std::string(100, '1'), nPort));
     EXPECT_FALSE(data.ConnectServer("not an address", nPort));
+}
+
+// This process's socket whose peer is the loopback listener on nPort; -1 when there is none.
+int DescriptorConnectedTo(int nPort) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in address{};
+        socklen_t nLength = sizeof address;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &nLength) == 0 && address.sin_family == AF_INET &&
+            ntohs(address.sin_port) == nPort) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// What the socket has sent that its peer has not acknowledged; -1 when it cannot be told.
+int UnacknowledgedBytes(int fd) {
+    int nCount = 0;
+    return ::ioctl(fd, SIOCOUTQ, &nCount) == 0 ? nCount : -1;
+}
+
+// After the last byte of a send the data socket shuts its sending direction down; the FIN that
+// goes then takes a sequence number of its own. A peer that took every data byte and resets as
+// soon as the FIN arrives, before its kernel acknowledges the FIN (it holds that back a while),
+// leaves the FIN alone unacknowledged: the peer had the whole send, and the send ends well.
+// Each try checks that the reset did come at that moment; a peer slow enough to let the FIN's
+// acknowledgement go first makes another try.
+TEST_F(TcpThreadTest, DataSocketEndsWellOnAResetThatFindsOnlyTheFinUnacknowledged) {
+    constexpr int kTries = 20;
+    const std::vector<uint8_t> abOut = PatternBytes(5000, 5);
+    bool bFinAlone = false;
+    for (int nTry = 0; nTry < kTries && !bFinAlone; ++nTry) {
+        CTcpTestPeer peer;
+        DATASocket data;
+        ASSERT_TRUE(data.ConnectServer("127.0.0.1", peer.Port()));
+        ASSERT_TRUE(peer.Accept());
+        const int fd = DescriptorConnectedTo(peer.Port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(data.Send(abOut.data(), static_cast<int>(abOut.size()), milliseconds(5000)).Ok());
+        ASSERT_TRUE(PollUntil([&] { return UnacknowledgedBytes(fd) == 0; })) << "the data was never acknowledged";
+
+        std::vector<uint8_t> abTaken;
+        std::thread resetter([&] {
+            abTaken = peer.Receive(abOut.size() + 1);  // up to the FIN
+            peer.CloseConnection(true);
+        });
+        EXPECT_TRUE(data.EndSendingCleanly(ClockNow() + milliseconds(5000))) << "try " << nTry;
+        resetter.join();
+        EXPECT_EQ(abTaken, abOut);
+        bFinAlone = UnacknowledgedBytes(fd) == 1;
+    }
+    EXPECT_TRUE(bFinAlone) << "no reset came while the FIN alone was unacknowledged in " << kTries << " tries";
 }
 
 TEST_F(TcpThreadTest, DataSocketOnCloseTellsTheUserOnce) {

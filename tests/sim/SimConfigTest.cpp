@@ -50,7 +50,7 @@ TEST(SimConfig, RefusesWhatCannotRun) {
 TEST(SimConfig, FaultAndStepNamesReadBack) {
     for (SimFault eFault : {SimFault::None, SimFault::NoNegoStart, SimFault::WrongPassword, SimFault::RefuseService,
                             SimFault::Silence, SimFault::ForeignVersion, SimFault::Garbage, SimFault::StxNoise, SimFault::SplitBytes,
-                            SimFault::LineLostClose, SimFault::LineLostKillPeer, SimFault::Echo, SimFault::NackOnce,
+                            SimFault::LineLostClose, SimFault::LineLostKillPeer, SimFault::PeerAborts, SimFault::Echo, SimFault::NackOnce,
                             SimFault::WrongRestartAck}) {
         EXPECT_EQ(ParseSimFault(SimFaultName(eFault)), eFault) << SimFaultName(eFault);
     }

@@ -201,19 +201,22 @@ TEST_F(SimTest, EchoSendsBackTheTextPhaseOnly) {
 }
 
 // The line going away part-way through the data step, both ways: the system either closes its pty
-// (the PC's port hangs up and the system serves no more) or kills its lrzsz peer (the line stays,
-// the job goes on to its service end).
+// (the PC's port hangs up and the system serves no more) or kills its lrzsz peer, and may send an
+// abort in its name (the line stays, the job goes on to its service end).
 TEST_F(SimTest, TheLineGoesAwayPartWayThroughTheDataStep) {
     struct Case {
         const char* szName;
         SimFault eFault;
         uint8_t bService;
+        const char* szOutcome;  // the system's account of the data step
     };
     const Case cases[] = {
-        {"pty closed during an upload", SimFault::LineLostClose, 0x12},
-        {"pty closed during a download", SimFault::LineLostClose, 0x13},
-        {"peer killed during an upload", SimFault::LineLostKillPeer, 0x12},
-        {"peer killed during a download", SimFault::LineLostKillPeer, 0x13},
+        {"pty closed during an upload", SimFault::LineLostClose, 0x12, "the line was dropped part-way"},
+        {"pty closed during a download", SimFault::LineLostClose, 0x13, "the line was dropped part-way"},
+        {"peer killed during an upload", SimFault::LineLostKillPeer, 0x12, "the peer was killed part-way"},
+        {"peer killed during a download", SimFault::LineLostKillPeer, 0x13, "the peer was killed part-way"},
+        // The abort goes to the PC's side in the peer's name; the line stays.
+        {"peer aborts during an upload", SimFault::PeerAborts, 0x12, "the peer aborted part-way"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -242,7 +245,7 @@ TEST_F(SimTest, TheLineGoesAwayPartWayThroughTheDataStep) {
             ASSERT_TRUE(m_pSim->WaitForEndedSessions(1, kAnswerWait));
             const SimSessionRecord record = m_pSim->LastSession();
             EXPECT_EQ(record.eEnd, SimSessionEnd::LineDropped);
-            EXPECT_EQ(record.dataSteps[0].strOutcome, "the line was dropped part-way");
+            EXPECT_EQ(record.dataSteps[0].strOutcome, c.szOutcome);
             for (int i = 0; i < 100 && m_pSim->IsServing(); ++i) {
                 std::this_thread::sleep_for(TestMs(10));
             }
@@ -256,7 +259,7 @@ TEST_F(SimTest, TheLineGoesAwayPartWayThroughTheDataStep) {
             ASSERT_TRUE(m_pSim->WaitForEndedSessions(1, kAnswerWait));
             const SimSessionRecord record = EndJob();
             EXPECT_EQ(record.eEnd, SimSessionEnd::ServiceEnd);
-            EXPECT_EQ(record.dataSteps[0].strOutcome, "the peer was killed part-way");
+            EXPECT_EQ(record.dataSteps[0].strOutcome, c.szOutcome);
             ASSERT_TRUE(record.serviceEnd.has_value());
             EXPECT_EQ(record.serviceEnd->bRestartFlag, 0);
         }

@@ -85,7 +85,7 @@ TEST_F(ImageChecksumTest, TheByteCountAndThenTheSumAreTraced) {
                                                "dwSum(wChecksum) = 1194(1194)"}));
 }
 
-// A missing image, and one that opens but cannot be read (a folder).
+// A missing image, and one that opens but cannot be read (a folder): no sum line of any value.
 TEST_F(ImageChecksumTest, AnUnreadableImageHasNoSum) {
     for (const std::filesystem::path& path : {m_dir.Path() / "missing.bin", m_dir.Path()}) {
         uint16_t wSum = 0;
@@ -93,8 +93,11 @@ TEST_F(ImageChecksumTest, AnUnreadableImageHasNoSum) {
         const std::vector<std::string> lines = m_frontEnd.MonitorLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), " File Open Error........\n ") << path;
+        FlushTraceLines();
+        for (const std::string& strLine : TraceLineTexts(ReadText(TraceFilePath()))) {
+            EXPECT_EQ(strLine.find("dwSum"), std::string::npos) << path << ": " << strLine;
+        }
     }
-    EXPECT_FALSE(ContainsLine(TraceLineTexts(ReadText(TraceFilePath())), "dwSum(wChecksum) = 0000(0000)"));
 }
 
 TEST(UpgradeRulesTest, TheModuleQuestionIsAskedForTkx500Ver3Texts) {
