@@ -50,19 +50,32 @@ void ClickRadio(wxWindow& dialog, int nId) {
     dialog.FindWindow(nId)->ProcessWindowEvent(click);
 }
 
+// Whether a key pressed now reaches the dialog: it is the active window (the X server has given it
+// the focus, so it is mapped), and the focus is on it or on one of its controls.
+bool HasTheKeyboard(wxDialog& dialog) {
+    wxWindow* pFocus = wxWindow::FindFocus();
+    return dialog.IsActive() && pFocus != nullptr && (pFocus == &dialog || dialog.IsDescendant(pFocus));
+}
+
 // Shows the dialog and presses Escape on the keyboard (through the X server, as a user does), then
-// runs the events until the dialog has closed. Returns its return code.
+// runs the events until the dialog has closed. Returns its return code. A key pressed before the
+// dialog is mapped and focused goes to no window, so the press waits for both.
 int PressEscapeOn(wxDialog& dialog) {
     dialog.Show();
     dialog.Raise();
     wxUIActionSimulator input;
-    // Without a window manager the keyboard follows the pointer: put it on the dialog.
-    input.MouseMove(dialog.GetScreenRect().GetPosition() + wxPoint(5, 5));
-    wxYield();
-    dialog.SetFocus();
+    const auto tFocusLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!HasTheKeyboard(dialog) && std::chrono::steady_clock::now() < tFocusLimit) {
+        // Without a window manager the keyboard follows the pointer: put it on the dialog.
+        input.MouseMove(dialog.GetScreenRect().GetPosition() + wxPoint(5, 5));
+        dialog.SetFocus();
+        wxYield();
+        wxMilliSleep(10);
+    }
+    EXPECT_TRUE(HasTheKeyboard(dialog)) << "the dialog was not shown with the keyboard's focus";
     input.Char(WXK_ESCAPE);
-    const auto tLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (dialog.IsShown() && std::chrono::steady_clock::now() < tLimit) {
+    const auto tCloseLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dialog.IsShown() && std::chrono::steady_clock::now() < tCloseLimit) {
         wxYield();
         wxMilliSleep(10);
     }
