@@ -272,8 +272,12 @@ TEST_P(TcpThreadClosedSendTest, ASendOnAClosedSocketFailsAndCancelsTheTransferWh
     EXPECT_FALSE(g_evTcpSendDone.IsSet());
 }
 
+// Named, so that the test's name never holds the case's padding bytes.
 INSTANTIATE_TEST_SUITE_P(CancelOnClose, TcpThreadClosedSendTest,
-                         ::testing::Values(ClosedSendCase{true, 1}, ClosedSendCase{false, 0}));
+                         ::testing::Values(ClosedSendCase{true, 1}, ClosedSendCase{false, 0}),
+                         [](const ::testing::TestParamInfo<ClosedSendCase>& info) {
+                             return info.param.bCancelOnClose ? "Cancels" : "LeavesTheTransfer";
+                         });
 
 TEST_F(TcpThreadTest, ASendWhosePosterHasGivenUpSendsAndChangesNothing) {
     CTcpTestPeer peer;
