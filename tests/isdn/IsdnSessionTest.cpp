@@ -12,8 +12,6 @@
 #include "isdn/IsdnReplies.h"
 #include "isdn/IsdnSettings.h"
 #include "isdn/IsdnTransfer.h"
-#include "isdn/ProtocolOutput.h"
-#include "isdn/IsdnFiles.h"
 #include "isdn/IsdnResults.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
@@ -380,12 +378,7 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
             c.nResult != ERROR_SERVICE_NACK && c.nResult != ERROR_PASSWORD_NACK) {
             EXPECT_EQ(FileFlag1() & kFlag1Whole, 0) << "a failed download leaves Flag1 clear";
         }
-        // Nothing is left running: the call, the registration, the files.
-        EXPECT_FALSE(m_controller.CallUp());
-        EXPECT_EQ(m_driver.Releases(), m_driver.Registrations());
-        EXPECT_EQ(g_pProtocolFile, nullptr);
-        EXPECT_EQ(g_pPacketLog, nullptr);
-        EXPECT_EQ(g_pIsdnDbFile, nullptr);
+        ExpectNothingLeftRunning();
     }
     SetCapiDriver(&m_driver);
 }
