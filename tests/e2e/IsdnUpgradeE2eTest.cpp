@@ -141,12 +141,13 @@ TEST_F(IsdnUpgradeE2eTest, AServerThatVanishesMidJobFailsTheJob) {
     g_IsdnSettings.nWaitLineDisconnection = 1;
     g_IsdnSettings.nRetryLineDisconnection = 1;
     const IsdnSettings& s = g_IsdnSettings;
-    const int nConfirmationWaits = 4 * s.nWaitOthers * std::max(s.nRetryOthers, 1);
+    constexpr int kSends = 4;  // the packet and its three retransmissions
+    const int nPeriods = kSends * std::max(s.nRetryOthers, 1);
     const int nHangUp = s.nWaitLineDisconnection + 1 + s.nRetryLineDisconnection;
-    // The job's end after the stop, with room for a busy machine; together with the limit on
-    // reaching the stop, well within CTest's 300 s.
-    const auto afterStopLimit = std::chrono::seconds(nConfirmationWaits + nHangUp + 10);
-    EXPECT_LT(kJobLimit + afterStopLimit, std::chrono::seconds(240));
+    // The job's end after the stop, with room for a busy machine; with the limit on reaching the
+    // stop, a minute within CTest's time-out of 300 s.
+    const auto afterStopLimit = std::chrono::seconds(nPeriods * s.nWaitOthers + nHangUp + 10);
+    EXPECT_LE(kJobLimit + afterStopLimit, std::chrono::seconds(300 - 60));
 
     double dStopCpu = 0;
     std::chrono::steady_clock::time_point tStop;
@@ -162,7 +163,7 @@ TEST_F(IsdnUpgradeE2eTest, AServerThatVanishesMidJobFailsTheJob) {
     const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStop).count();
     // The packet's four sends got no confirmation.
     EXPECT_EQ(nResult, ERROR_RETRY_FAILED);
-    EXPECT_GT(dWall, nConfirmationWaits - 4 * 1 - 1) << "each send waited out its period";
+    EXPECT_GT(dWall, nPeriods * (s.nWaitOthers - 1) - 0.5) << "each send waited out its period";
     // The waits on the vanished server poll at their interval, not at full speed.
     EXPECT_LT(ProcessCpuSeconds() - dStopCpu, dWall / 4) << "over " << dWall << " s";
     EXPECT_FALSE(g_bTransferSuccess.load());
