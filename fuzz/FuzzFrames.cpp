@@ -1,8 +1,9 @@
 // The frame extraction over received bytes that arrive piece by piece: every frame handed out is
 // well formed and fits the caller's room, the pending bytes are always what is left of the received
 // stream, and a full receive buffer never stays full (the reader would wait for ever). Also the
-// version text of each frame and the byte dump of the whole stream.
+// version text of each frame and the byte dump of the whole stream, which never shows a password.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "fuzz/FuzzSupport.h"
@@ -52,6 +53,25 @@ void TakeFrames(CSessionBuffer& buffer, const std::vector<uint8_t>& received, si
     }
 }
 
+// The dump as it must read: "<head>[n]:" with n all the bytes, then " %02x" for each byte but the
+// four behind a PASSWORD_REQ head (STX, class, type, LEN 4), also when the stream ends inside them.
+std::string ExpectedDump(const std::string& strHead, const std::vector<uint8_t>& bytes) {
+    constexpr size_t kPasswordBytes = 4;
+    std::string strDump = strHead + "[" + std::to_string(bytes.size()) + "]:";
+    for (size_t i = 0; i < bytes.size();) {
+        const bool bPasswordHead = i + 3 < bytes.size() && bytes[i] == STX && bytes[i + 1] == CLASS_NEGO &&
+                                   bytes[i + 2] == TYPE_PASSWORD_REQ && bytes[i + 3] == kPasswordBytes;
+        const size_t nShown = bPasswordHead ? 4 : 1;  // a head's four bytes are shown, its password not
+        for (size_t k = i; k < i + nShown; ++k) {
+            char szByte[4];
+            std::snprintf(szByte, sizeof szByte, " %02x", bytes[k]);
+            strDump += szByte;
+        }
+        i += bPasswordHead ? nShown + kPasswordBytes : nShown;
+    }
+    return strDump;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
@@ -77,11 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         FUZZ_CHECK(buffer.Count() < nCapacity);
     }
 
-    // The dump of everything shows each byte once, three characters each.
+    // The dump of everything shows each byte once, three characters each, but the four password
+    // bytes behind every PASSWORD_REQ head; its count is the length of the whole stream.
     const std::string strHead = "ReadData";
     const std::string strDump = DumpFrameBytes(strHead.c_str(), received.data(), static_cast<int>(received.size()));
-    const std::string strPrefix = strHead + "[" + std::to_string(received.size()) + "]:";
-    FUZZ_CHECK(strDump.size() == strPrefix.size() + 3 * received.size());
-    FUZZ_CHECK(strDump.compare(0, strPrefix.size(), strPrefix) == 0);
+    FUZZ_CHECK(strDump == ExpectedDump(strHead, received));
     return 0;
 }

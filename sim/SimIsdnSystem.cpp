@@ -178,6 +178,11 @@ std::vector<SimBytes> CSimIsdnSystem::AnswerDataPacket(const SimBytes& block) {
         m_controller.ClearCall(0x3490);
         return {};
     }
+    if (faults.vanishAtPacket == dwNumber && vanish) {
+        faults.vanishAtPacket.reset();
+        vanish();
+        return {};
+    }
     if (faults.silentFromPacket && dwNumber >= *faults.silentFromPacket) {
         return {};
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,6 +32,7 @@ struct SimIsdnFaults {
     std::optional<uint32_t> doubledPacket;       // download: this packet comes twice in a row once
     bool bAnswerOnlyNewAcks = false;             // download: a DATA_ACK of a packet already answered is ignored
     std::optional<uint32_t> clearCallAtPacket;   // the line goes when this packet is sent or received
+    std::optional<uint32_t> vanishAtPacket;      // the host goes away as the PC's packet of this number arrives
     bool bNackEveryPacket = false;               // upload: every data packet is refused
     bool bSilentDownload = false;                // download: no data packet is ever sent
     // Requests, as class and type, that get no answer; and the one at whose arrival the line goes.
@@ -73,6 +75,9 @@ public:
     SimIsdnFaults faults;
     std::string strVersion;                      // the VERSION_INF text
     std::vector<uint8_t> abPassword;             // expected password bytes; empty: any
+    // How the host that serves this system goes away at once, answering nothing more (the remote
+    // CAPI server sets it); the vanishAtPacket cue calls it.
+    std::function<void()> vanish;
 
     const SimIsdnRecord& Record() const { return m_record; }
     void ClearRecord() { m_record = SimIsdnRecord{}; }

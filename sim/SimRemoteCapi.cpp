@@ -90,7 +90,11 @@ std::vector<uint8_t> ControlAnswer(const std::vector<uint8_t>& request, uint16_t
 }  // namespace
 
 CSimRemoteCapiServer::CSimRemoteCapiServer(std::string strHost, uint16_t wPort, int nSystemType, uint32_t dwSeed)
-    : m_strHost(std::move(strHost)), m_wPort(wPort), m_system(m_controller, nSystemType, dwSeed) {}
+    : m_strHost(std::move(strHost)), m_wPort(wPort), m_system(m_controller, nSystemType, dwSeed) {
+    // Called under m_mutex from a connection's thread: every thread sees the flag within a poll and
+    // ends, closing its connection and, for the accept thread, the listening socket.
+    m_system.vanish = [this] { m_bStop.store(true); };
+}
 
 CSimRemoteCapiServer::~CSimRemoteCapiServer() { Stop(); }
 
@@ -126,10 +130,6 @@ void CSimRemoteCapiServer::Stop() {
         thread.join();
     }
     m_connThreads.clear();
-    if (m_listenFd >= 0) {
-        close(m_listenFd);
-        m_listenFd = -1;
-    }
 }
 
 void CSimRemoteCapiServer::AcceptLoop() {
@@ -147,6 +147,9 @@ void CSimRemoteCapiServer::AcceptLoop() {
         std::lock_guard<std::mutex> guard(m_threadsMutex);
         m_connThreads.emplace_back([this, fd] { Serve(fd); });
     }
+    // A server that stopped takes no more calls: a connect is refused, not left waiting.
+    close(m_listenFd);
+    m_listenFd = -1;
 }
 
 void CSimRemoteCapiServer::Serve(int fd) {
@@ -215,6 +218,9 @@ bool CSimRemoteCapiServer::Handle(int fd, const std::vector<uint8_t>& message) {
 
     std::lock_guard<std::mutex> guard(m_mutex);
     m_controller.Put(message);
+    if (m_bStop.load()) {
+        return false;  // the server went away with this message
+    }
     const int applFd = m_applFd >= 0 ? m_applFd : fd;
     while (std::optional<SimBytes> out = m_controller.Get()) {
         if (!SendFrame(applFd, *out)) {

@@ -31,6 +31,9 @@ public:
     // Binds and starts listening; false with the reason in strError.
     bool Start(std::string& strError);
     void Stop();
+    // Whether the server stopped: by Stop, or by the system's vanishAtPacket cue, which stops it at
+    // once from within a connection (the packet's confirmation never goes).
+    bool Stopped() const { return m_bStop.load(); }
 
     // The system and its controller; a test reads or sets them while holding Mutex().
     std::mutex& Mutex() { return m_mutex; }

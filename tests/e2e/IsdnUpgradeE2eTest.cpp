@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "isdn/CapiDriver.h"
+#include "isdn/IsdnResults.h"
 #include "isdn/IsdnSettings.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
@@ -77,14 +78,15 @@ protected:
 
     // Runs the job on a thread of its own, while this thread does whileRunning (told whether the
     // job has ended); a job that outlasts the limit after that is aborted and fails.
-    int RunUpgrade(const std::function<void(const std::function<bool()>& jobEnded)>& whileRunning = nullptr) {
+    int RunUpgrade(const std::function<void(const std::function<bool()>& jobEnded)>& whileRunning = nullptr,
+                   std::chrono::seconds limit = kJobLimit) {
         std::packaged_task<int()> task(ISDN_RunUpgradeSession);
         std::future<int> result = task.get_future();
         std::thread session(std::move(task));
         if (whileRunning) {
             whileRunning([&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         }
-        if (result.wait_for(kJobLimit) != std::future_status::ready) {
+        if (result.wait_for(limit) != std::future_status::ready) {
             ADD_FAILURE() << "the ISDN upgrade did not end within its limit";
             g_bUserAbort.store(true);
         }
@@ -125,48 +127,52 @@ TEST_F(IsdnUpgradeE2eTest, UpgradeWithOneRefusedChecksumThroughLibcapi20) {
 // and the process, which ignores broken pipes as both programs do from their start, lives on.
 TEST_F(IsdnUpgradeE2eTest, AServerThatVanishesMidJobFailsTheJob) {
     IgnoreBrokenPipes();
-    // The sends that go nowhere then wait out short waits, one period each. Time counts in whole
-    // seconds, so a period lasts a second less than its setting at the worst: every confirmation
-    // and acknowledgement still has two seconds, however busy the machine.
-    for (int* pWait : {&g_IsdnSettings.nWaitOthers, &g_IsdnSettings.nWaitDataTransfer}) {
-        *pWait = 3;
-    }
-    g_IsdnSettings.nWaitLineDisconnection = 1;
-    for (int* pRetries : {&g_IsdnSettings.nRetryOthers, &g_IsdnSettings.nRetryDataTransfer,
-                          &g_IsdnSettings.nRetryLineDisconnection}) {
-        *pRetries = 1;
-    }
-    constexpr int kPacketsUnderWay = 20;
-    const auto imageUnderWay = [this] {
+    constexpr uint32_t kVanishAtPacket = 20;
+    {
         std::lock_guard<std::mutex> guard(m_server.Mutex());
-        return m_server.System().Record().nDataPackets > kPacketsUnderWay;
-    };
-    // The longest the job may take to get there: every wait before it used up, LISTEN_CONF, the B
-    // channel, NEGO_START, the four requests with their confirmations and replies, then every
-    // packet with its confirmation and acknowledgement, four times.
+        m_server.System().faults.vanishAtPacket = kVanishAtPacket;
+    }
+    // Every confirmation waits one period of 10 s. Time counts in whole seconds, so a period lasts
+    // up to a second less than its setting: before the server goes, each confirmation still has
+    // nine seconds, which no busy machine uses up. After it, the packet that went nowhere is sent
+    // four times, each send waiting out its period, and the hang-up waits for the line to go.
+    g_IsdnSettings.nWaitOthers = 10;
+    g_IsdnSettings.nRetryOthers = 1;
+    g_IsdnSettings.nWaitLineDisconnection = 1;
+    g_IsdnSettings.nRetryLineDisconnection = 1;
     const IsdnSettings& s = g_IsdnSettings;
-    const auto Whole = [](int nWait, int nPeriods) { return nWait * std::max(nPeriods, 1); };
-    const int nOthers = Whole(s.nWaitOthers, s.nRetryOthers);
-    const int nBoundSeconds = nOthers + Whole(s.nWaitLineConnection, s.nRetryLineConnection) + 1 +
-                              4 * (nOthers + Whole(s.nWaitNegotiation, s.nRetryNegotiation)) +
-                              (kPacketsUnderWay + 1) * 4 * (nOthers + Whole(s.nWaitDataTransfer, s.nRetryDataTransfer));
+    constexpr int kSends = 4;  // the packet and its three retransmissions
+    const int nPeriods = kSends * std::max(s.nRetryOthers, 1);
+    const int nHangUp = s.nWaitLineDisconnection + 1 + s.nRetryLineDisconnection;
+    // The job's end after the stop, with room for a busy machine; with the limit on reaching the
+    // stop, a minute within CTest's time-out of 300 s.
+    const auto afterStopLimit = std::chrono::seconds(nPeriods * s.nWaitOthers + nHangUp + 10);
+    EXPECT_LE(kJobLimit + afterStopLimit, std::chrono::seconds(300 - 60));
+
     double dStopCpu = 0;
     std::chrono::steady_clock::time_point tStop;
-    EXPECT_NE(RunUpgrade([&](const std::function<bool()>& jobEnded) {
-                  PollUntil([&] { return imageUnderWay() || jobEnded(); }, std::chrono::seconds(nBoundSeconds));
-                  EXPECT_TRUE(imageUnderWay())
-                      << (jobEnded() ? "the job ended before the image got under way" : "the image never got under way");
-                  m_server.Stop();
-                  dStopCpu = ProcessCpuSeconds();
-                  tStop = std::chrono::steady_clock::now();
-              }),
-              0);
-    // The waits on the vanished server poll at their interval, not at full speed.
+    const int nResult = RunUpgrade(
+        [&](const std::function<bool()>& jobEnded) {
+            PollUntil([&] { return m_server.Stopped() || jobEnded(); }, kJobLimit);
+            dStopCpu = ProcessCpuSeconds();
+            tStop = std::chrono::steady_clock::now();
+            EXPECT_TRUE(m_server.Stopped()) << (jobEnded() ? "the job ended before the server went"
+                                                           : "the server never went");
+        },
+        afterStopLimit);
     const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStop).count();
+    // The packet's four sends got no confirmation.
+    EXPECT_EQ(nResult, ERROR_RETRY_FAILED);
+    EXPECT_GT(dWall, nPeriods * (s.nWaitOthers - 1) - 0.5) << "each send waited out its period";
+    // The waits on the vanished server poll at their interval, not at full speed.
     EXPECT_LT(ProcessCpuSeconds() - dStopCpu, dWall / 4) << "over " << dWall << " s";
     EXPECT_FALSE(g_bTransferSuccess.load());
     std::lock_guard<std::mutex> guard(m_server.Mutex());
-    EXPECT_FALSE(m_server.System().Record().bFlashed);
+    const SimIsdnRecord& record = m_server.System().Record();
+    // The packets before the cue's were taken, the cue's packet was not.
+    ASSERT_EQ(record.abUpgradeImage.size(), size_t(kVanishAtPacket) * 1024);
+    EXPECT_TRUE(std::equal(record.abUpgradeImage.begin(), record.abUpgradeImage.end(), m_image.begin()));
+    EXPECT_FALSE(record.bFlashed);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "isdn/CapiBuilders.h"
 #include "isdn/ConnectionHooks.h"
 #include "isdn/IsdnReplies.h"
+#include "isdn/IsdnFiles.h"
 #include "isdn/IsdnSettings.h"
+#include "isdn/IsdnTransfer.h"
+#include "isdn/ProtocolOutput.h"
 #include "links/JobState.h"
 
 IsdnFixture::IsdnFixture() {
@@ -55,4 +58,12 @@ int IsdnFixture::CountPuts(uint8_t byCommand, uint8_t bySub) const {
 
 double IsdnFixture::SecondsSince(Clock::TimePoint t) const {
     return std::chrono::duration<double>(m_clock.Now() - t).count();
+}
+
+void IsdnFixture::ExpectNothingLeftRunning() const {
+    EXPECT_FALSE(m_controller.CallUp()) << "the call";
+    EXPECT_EQ(m_driver.Releases(), m_driver.Registrations()) << "the registration";
+    EXPECT_EQ(g_pProtocolFile, nullptr) << "the protocol file";
+    EXPECT_EQ(g_pPacketLog, nullptr) << "the packet log";
+    EXPECT_EQ(g_pIsdnDbFile, nullptr) << "the database file or the image";
 }

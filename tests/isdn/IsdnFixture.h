@@ -27,6 +27,9 @@ protected:
     // How many messages of this command and subcommand the manager put.
     int CountPuts(uint8_t byCommand, uint8_t bySub) const;
     double SecondsSince(Clock::TimePoint t) const;
+    // After a job, whatever its ending: nothing is left running. The call is down, every
+    // registration released, and the protocol file, the packet log and the job's file are closed.
+    void ExpectNothingLeftRunning() const;
 
     ManualClock m_clock;
     CScopedClock m_clockScope{m_clock};

@@ -5,14 +5,13 @@
 #include <fstream>
 #include <ctime>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "isdn/CapiMessage.h"
 #include "isdn/IsdnReplies.h"
 #include "isdn/IsdnSettings.h"
 #include "isdn/IsdnTransfer.h"
-#include "isdn/ProtocolOutput.h"
-#include "isdn/IsdnFiles.h"
 #include "isdn/IsdnResults.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
@@ -379,14 +378,52 @@ TEST_F(IsdnSessionTest, FaultsEndWithTheirResultCode) {
             c.nResult != ERROR_SERVICE_NACK && c.nResult != ERROR_PASSWORD_NACK) {
             EXPECT_EQ(FileFlag1() & kFlag1Whole, 0) << "a failed download leaves Flag1 clear";
         }
-        // Nothing is left running: the call, the registration, the files.
-        EXPECT_FALSE(m_controller.CallUp());
-        EXPECT_EQ(m_driver.Releases(), m_driver.Registrations());
-        EXPECT_EQ(g_pProtocolFile, nullptr);
-        EXPECT_EQ(g_pPacketLog, nullptr);
-        EXPECT_EQ(g_pIsdnDbFile, nullptr);
+        ExpectNothingLeftRunning();
     }
     SetCapiDriver(&m_driver);
+}
+
+// A download that loses the line while it acknowledges a packet again after a time-out ends inside
+// its run of time-outs. The next job still has all of its time-outs in a row: three, the fourth
+// ends a download; a packet that comes starts the run again.
+TEST_F(IsdnSessionTest, ADownloadCutOffAfterATimeOutLeavesTheNextJobAllItsTimeOuts) {
+    // The number of a DATA_PC from the system, and of the PC's DATA_ACK (behind its LEN byte).
+    const auto IsDataPc = [](const SimBytes& b, uint32_t dwNumber) {
+        return b.size() == 1036 && b[2] == 0x15 && ReadSimBigEndian32(std::span(b).subspan(3, 4)) == dwNumber;
+    };
+    const auto IsDataAck = [](const SimBytes& b, uint32_t dwNumber) {
+        return b.size() >= 8 && b[1] == SIM_SVC_DOWNLOAD && b[2] == 0x16 &&
+               ReadSimBigEndian32(std::span(b).subspan(4, 4)) == dwNumber;
+    };
+
+    // Packet 5 never comes: after the time-out the PC acknowledges packet 4 again, and the line
+    // goes as that acknowledgement arrives.
+    m_system.faults.silentFromPacket = 5;
+    OnBlock([&](const SimBytes& block) {
+        const auto& acks = m_system.Record().acksReceived;
+        if (IsDataAck(block, 4) && std::count(acks.begin(), acks.end(), 4u) == 1) {
+            m_controller.ClearCall(0x3490);
+        }
+    });
+    ASSERT_EQ(RunJob(1), ERROR_DISC_TRANSMISSION);
+    ExpectProtocolLines({"ERROR : CAPI Timeout(ERROR_TIMEOUT_RESP). Retry_count = 1\n",
+                         "ERROR : Disconnection while sending DATA_ACK or DATA_NACK\n"});
+
+    // The next download: packet 3 is lost once, then packet 7 three times in a row; the copies
+    // after them come. Only the time-outs in a row count towards the fourth.
+    m_system.faults = SimIsdnFaults{};
+    m_system.ClearRecord();
+    ChangeAnswers([&, nLost3 = 0, nLost7 = 0](std::vector<SimBytes>& blocks) mutable {
+        std::erase_if(blocks, [&](const SimBytes& b) {
+            return (IsDataPc(b, 3) && nLost3++ < 1) || (IsDataPc(b, 7) && nLost7++ < 3);
+        });
+    });
+    ASSERT_EQ(RunJob(1), 0);
+    ExpectFileMatchesImage();
+    ExpectProtocolLines({"ERROR : CAPI Timeout(ERROR_TIMEOUT_RESP). Retry_count = 3\n"});
+    const auto& acks = m_system.Record().acksReceived;
+    EXPECT_EQ(std::count(acks.begin(), acks.end(), 2u), 1 + 1) << "packet 2 acknowledged again after its time-out";
+    EXPECT_EQ(std::count(acks.begin(), acks.end(), 6u), 1 + 3) << "packet 6 acknowledged again after each time-out";
 }
 
 TEST_F(IsdnSessionTest, WithoutAStartUpDirectoryTheTraceGoesUnderTheDataDirectory) {

@@ -275,8 +275,7 @@ TEST_F(IsdnUpgradeSessionTest, EndingsOfAnUpgrade) {
         if (c.bSuccess) {
             EXPECT_EQ(m_system.Record().abUpgradeImage, m_image);
         }
-        EXPECT_FALSE(m_controller.CallUp());
-        EXPECT_EQ(m_driver.Releases(), m_driver.Registrations());
+        ExpectNothingLeftRunning();
     }
 }
 

@@ -1,9 +1,10 @@
 // CSessionBuffer: the session send and receive buffers, filled and drained under one lock.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -60,37 +61,76 @@ TEST(SessionBufferTest, WithLockWorksOnTheBytesInPlace) {
     EXPECT_EQ(buffer.Pending(), (std::vector<uint8_t>{0x02, 0x10, 0x20, 0x03, 0x55}));
 }
 
-// The control thread appends received bytes while the session thread takes them out.
+// The control thread appends received bytes while the session thread takes them out, in pieces of
+// its own. The two threads tell each other of progress through a condition of the test's own: the
+// appender waits while the buffer is full, the taker while it is empty, and every eighth turn the
+// taker lets the buffer fill up first, so that appends that fit only in part and waits for room
+// both happen.
 TEST(SessionBufferTest, BytesAppendedByOneThreadAndConsumedByAnotherArriveInOrder) {
     constexpr int kTotal = 200000;
     CSessionBuffer buffer(2048);
-    const auto realLimit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::atomic<bool> bStop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int nAppended = 0;           // bytes in the buffer or taken out
+    int nConsumed = 0;           // bytes taken out
+    bool bAppenderHeld = false;  // the appender waits for room
+    int nPartialAppends = 0;
+    int nFullWaits = 0;
 
     std::thread appender([&] {
         int nSent = 0;
-        while (nSent < kTotal && !bStop) {
+        while (nSent < kTotal) {
             uint8_t abChunk[97];
             const int nLength = std::min(kTotal - nSent, 1 + nSent % 97);
             for (int i = 0; i < nLength; ++i) {
                 abChunk[i] = static_cast<uint8_t>(nSent + i);
             }
-            nSent += buffer.Append(abChunk, nLength);
-            std::this_thread::yield();
+            std::unique_lock<std::mutex> lock(mutex);
+            // Taken before the append: room made after it ends the wait below.
+            const int nConsumedBefore = nConsumed;
+            lock.unlock();
+            const int nTaken = buffer.Append(abChunk, nLength);
+            nSent += nTaken;
+            lock.lock();
+            nAppended = nSent;
+            if (nTaken < nLength) {
+                nPartialAppends += nTaken > 0 ? 1 : 0;
+                ++nFullWaits;
+                bAppenderHeld = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return nConsumed > nConsumedBefore; });
+                bAppenderHeld = false;
+            }
+            changed.notify_all();
         }
     });
+
     int nReceived = 0;
     bool bInOrder = true;
-    while (nReceived < kTotal && bInOrder && std::chrono::steady_clock::now() < realLimit) {
-        const std::vector<uint8_t> abPending = buffer.Pending();
-        for (size_t i = 0; i < abPending.size(); ++i) {
-            bInOrder = bInOrder && abPending[i] == static_cast<uint8_t>(nReceived + static_cast<int>(i));
+    // Bytes out of order are noted, and the taker goes on, so that the appender never waits for ever.
+    for (int nTurn = 0; nReceived < kTotal; ++nTurn) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            const bool bLetItFill = nTurn % 8 == 7;
+            changed.wait(lock, [&] {
+                return nAppended > nReceived && (!bLetItFill || bAppenderHeld || nAppended == kTotal);
+            });
         }
-        buffer.Consume(static_cast<int>(abPending.size()));
-        nReceived += static_cast<int>(abPending.size());
+        const std::vector<uint8_t> abPending = buffer.Pending();
+        const int nTake = std::min(static_cast<int>(abPending.size()), 1 + nTurn * 37 % 1500);
+        for (int i = 0; i < nTake; ++i) {
+            bInOrder = bInOrder && abPending[static_cast<size_t>(i)] == static_cast<uint8_t>(nReceived + i);
+        }
+        buffer.Consume(nTake);
+        nReceived += nTake;
+        std::lock_guard<std::mutex> guard(mutex);
+        nConsumed = nReceived;
+        changed.notify_all();
     }
-    bStop = true;
     appender.join();
     EXPECT_TRUE(bInOrder);
     EXPECT_EQ(nReceived, kTotal);
+    EXPECT_EQ(buffer.Count(), 0);
+    EXPECT_GT(nPartialAppends, 0);
+    EXPECT_GT(nFullWaits, 0);
 }
