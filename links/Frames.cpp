@@ -122,8 +122,14 @@ bool AppendSendBuffer(const std::vector<uint8_t>& frame) {
     return AppendSendBuffer(frame.data(), static_cast<int>(frame.size()));
 }
 
-const FrameRule kDbFrameRule{SVC_DOWNLOAD, true};
-const FrameRule kUpgradeFrameRule{SVC_UPGRADE, false};
+const FrameRule kDbFrameRule{
+    .byLastClass = SVC_DOWNLOAD,
+    .bDatabaseTypes = true,
+};
+const FrameRule kUpgradeFrameRule{
+    .byLastClass = SVC_UPGRADE,
+    .bDatabaseTypes = false,
+};
 
 bool IsCompletePacket(const uint8_t* pBuffer, int nLength, const FrameRule& rule) {
     if (pBuffer == nullptr || nLength < kFrameSizeNoData) {

@@ -8,12 +8,22 @@
 #include "platform/AtModemLine.h"
 #include "platform/ProfileKeys.h"
 
+// The database tool waits on a clock, the upgrade tool in passes.
 const CModemTraits kDbToolModemTraits{
-    "The call state : dialing", 38400, 60, 0, 0, 0, -3, -3,
+    .szDialingLine = "The call state : dialing",
+    .nMaxRate = 38400,
+    .nWaitSeconds = 60,
+    .nDropFailedResult = -3,
+    .nCloseFailedResult = -3,
 };
 
 const CModemTraits kUpgradeToolModemTraits{
-    nullptr, 57600, 0, 301, 100, 10, -1, -2,
+    .nMaxRate = 57600,
+    .nPasses = 301,
+    .nPassPauseMs = 100,
+    .nDotEveryPasses = 10,
+    .nDropFailedResult = -1,
+    .nCloseFailedResult = -2,
 };
 
 namespace {

@@ -36,14 +36,15 @@ enum class CallEvent {
 
 // How the call differs between the two tools.
 struct CModemTraits {
-    const char* szDialingLine;  // logged when the dial command goes out; nullptr: nothing
-    int nMaxRate;               // the highest rate of the call, bit/s
+    const char* szDialingLine = nullptr;  // logged when the dial command goes out; nullptr: nothing
+    int nMaxRate;                         // the highest rate of the call, bit/s
     // The wait for the connection: a clock of nWaitSeconds with a dot each second, or (nPasses > 0)
     // passes of nPassPauseMs each with a dot after every nDotEveryPasses-th, given up after nPasses.
-    int nWaitSeconds;
-    int nPasses;
-    int nPassPauseMs;
-    int nDotEveryPasses;
+    // A row sets the fields of its kind of wait.
+    int nWaitSeconds = 0;
+    int nPasses = 0;
+    int nPassPauseMs = 0;
+    int nDotEveryPasses = 0;
     // Shutdown's results when ending the call or closing the device fails.
     int nDropFailedResult;
     int nCloseFailedResult;

@@ -91,7 +91,12 @@ NegoState Unanswered(int& nUnanswered, NegoState resend) {
 
 }  // namespace
 
-const NegotiationTool kDbNegotiation{DbServiceCode, ApplyDbVersion, {}};
+// No exchange follows the version.
+const NegotiationTool kDbNegotiation{
+    .pfnServiceCode = DbServiceCode,
+    .pfnApplyVersion = ApplyDbVersion,
+    .tail = {},
+};
 
 void ShowMismatch(const std::string& strText) {
     MessageBoxRequest request;

@@ -26,7 +26,8 @@
 #include "links/Frames.h"
 #include "links/PacketTable.h"
 
-// What differs between the links in the shared steps.
+// What differs between the links in the shared steps. A row names only the fields it sets; a field
+// with a default here is off (nothing logged, nothing done) in the rows that leave it out.
 struct CPacketLinkTraits {
     // Logged when NEGO_START did not come (the negotiation goes on without it).
     const char* szNegoStartMissing;
@@ -34,32 +35,32 @@ struct CPacketLinkTraits {
     const char* szServiceRequested;
     const char* szServiceConfirmed;
     // Logged when IsLinkLost() ends a step; nullptr logs nothing (the serial link's dropped call).
-    const char* szLinkLost;
+    const char* szLinkLost = nullptr;
     // The block confirmation's address line, formatted with the block's address and size.
     const char* szBlockAddressFormat;
     // The block confirmation first sets both session buffer counts to 0.
-    bool bClearBuffersAtConfirm;
+    bool bClearBuffersAtConfirm = false;
     // The block confirmation logs "Max Block Number : %d" once the range's block count is known.
-    bool bLogMaxBlockNumber;
+    bool bLogMaxBlockNumber = false;
     // The "DB Size Type" the negotiation writes for the system's version text and System Type
     // (the database tool's links; nullptr where the negotiation writes no profile value).
-    int (*pfnDbSizeType)(const std::string& strVersion, int nSystemType);
+    int (*pfnDbSizeType)(const std::string& strVersion, int nSystemType) = nullptr;
     // The tool's frame length rule, which the link's packet reader applies.
     FrameRule frameRule;
     // The packet reader's dump of what it received is a status line (also in the monitor), not a
     // trace line only.
-    bool bReceivedDumpIsStatusLine;
+    bool bReceivedDumpIsStatusLine = false;
     // Received text passes through g_ReceiveQueue (the database tool); otherwise it waits in the
     // session receive buffer (a tool without the queue).
-    bool bReceiveQueue;
+    bool bReceiveQueue = false;
     // After VERSION_INF the upgrade negotiation asks about the TRVU module of some TKX-500 systems.
-    bool bModuleWarning;
+    bool bModuleWarning = false;
     // The access step's Enter: how often a failed send is tried, and the line when none went
     // (serial, modem and USB links; counted afresh at each Enter of the access exchange).
-    int nEnterTries;
-    const char* szEnterFailed;
+    int nEnterTries = 0;
+    const char* szEnterFailed = nullptr;
     // A missing NEGO_START ends the negotiation (the USB link) instead of going on without it.
-    bool bNegoStartRequired;
+    bool bNegoStartRequired = false;
 };
 
 class CPacketLink {

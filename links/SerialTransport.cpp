@@ -67,21 +67,15 @@ void PauseOnFreshEvent(Milliseconds duration) {
 }
 
 const CPacketLinkTraits kSerialLinkTraits{
-    ": Fail to receive NEGO_START",
-    "..Up/down Service is being requested",
-    " : Up/down Service was confirmed",
-    nullptr,
-    " DB Address = 0x%X, DB Size = 0x%X",
-    false,
-    false,
-    SerialDbSizeType,
-    kDbFrameRule,
-    false,
-    true,
-    false,
-    3,
-    "..sending ENTER fail",
-    false,
+    .szNegoStartMissing = ": Fail to receive NEGO_START",
+    .szServiceRequested = "..Up/down Service is being requested",
+    .szServiceConfirmed = " : Up/down Service was confirmed",
+    .szBlockAddressFormat = " DB Address = 0x%X, DB Size = 0x%X",
+    .pfnDbSizeType = SerialDbSizeType,
+    .frameRule = kDbFrameRule,
+    .bReceiveQueue = true,
+    .nEnterTries = 3,
+    .szEnterFailed = "..sending ENTER fail",
 };
 
 CSerialLink::CSerialLink(CSerialIo& io, std::string strAccessWord, const CPacketLinkTraits& traits)

@@ -16,8 +16,8 @@ void PrepareDbJob() {
 
 // The modem link runs the serial session on the call's descriptor.
 const SessionThreadTool kDbSessionThread{
-    PrepareDbJob,
-    {ISDN_RunSession, TCP_RunSession, SERIAL_RunSession, SERIAL_RunSession, USB_RunSession},
+    .pfnPrepare = PrepareDbJob,
+    .apfnSessions = {ISDN_RunSession, TCP_RunSession, SERIAL_RunSession, SERIAL_RunSession, USB_RunSession},
 };
 
 }  // namespace

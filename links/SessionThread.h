@@ -6,8 +6,8 @@
 
 // What a tool's session thread runs.
 struct SessionThreadTool {
-    void (*pfnPrepare)();    // before the buffers are reset; may be nullptr
-    int (*apfnSessions[5])();  // by Connection Type: ISDN, TCP, serial, modem, USB
+    void (*pfnPrepare)() = nullptr;  // before the buffers are reset; nullptr: nothing to prepare
+    int (*apfnSessions[5])();        // by Connection Type: ISDN, TCP, serial, modem, USB
 };
 
 // The thread's body for a tool. A Connection Type outside 0 to 4 runs nothing and leaves the result

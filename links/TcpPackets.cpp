@@ -29,21 +29,16 @@ private:
 }  // namespace
 
 const CPacketLinkTraits kTcpLinkTraits{
-    ": Fail to receive NEGO_START.",
-    "..Up/Download Service is being requested",
-    " : Up/Download Service was confirmed",
-    "Socket was closed",
-    "DB Address = 0x%X, DB Size = 0x%X",
-    true,
-    true,
-    TcpDbSizeType,
-    kDbFrameRule,
-    false,
-    true,
-    false,
-    0,
-    nullptr,
-    false,
+    .szNegoStartMissing = ": Fail to receive NEGO_START.",
+    .szServiceRequested = "..Up/Download Service is being requested",
+    .szServiceConfirmed = " : Up/Download Service was confirmed",
+    .szLinkLost = "Socket was closed",
+    .szBlockAddressFormat = "DB Address = 0x%X, DB Size = 0x%X",
+    .bClearBuffersAtConfirm = true,
+    .bLogMaxBlockNumber = true,
+    .pfnDbSizeType = TcpDbSizeType,
+    .frameRule = kDbFrameRule,
+    .bReceiveQueue = true,
 };
 
 int TCP_ReadPacket(CTcpReceiveSource& source, uint8_t* pBuffer, int n, const CPacketLinkTraits& traits) {

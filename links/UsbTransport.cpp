@@ -43,25 +43,30 @@ std::string DumpSentFrame(const std::vector<uint8_t>& frame) {
 
 }  // namespace
 
-const UsbAccessTraits kDbUsbAccess{true, kTerminalFrameExtra + 1, false, false};
-const UsbAccessTraits kUpgradeUsbAccess{false, kTerminalFrameExtra, true, true};
+const UsbAccessTraits kDbUsbAccess{
+    .bPauseBeforePromptRead = true,
+    .nLeastPromptRead = kTerminalFrameExtra + 1,
+    .bShortReadEndsWait = false,
+    .bUnmatchedTextIsStatusLine = false,
+};
+const UsbAccessTraits kUpgradeUsbAccess{
+    .bPauseBeforePromptRead = false,
+    .nLeastPromptRead = kTerminalFrameExtra,
+    .bShortReadEndsWait = true,
+    .bUnmatchedTextIsStatusLine = true,
+};
 
 const CPacketLinkTraits kUsbLinkTraits{
-    ": Fail to receive NEGO_START",
-    "..Up/down Service is being requested",
-    " : Up/down Service was confirmed",
-    nullptr,
-    " DB Address = 0x%X, DB Size = 0x%X",
-    false,
-    false,
-    SerialDbSizeType,
-    kDbFrameRule,
-    false,
-    true,
-    false,
-    3,
-    "..sending ENTER fail",
-    true,
+    .szNegoStartMissing = ": Fail to receive NEGO_START",
+    .szServiceRequested = "..Up/down Service is being requested",
+    .szServiceConfirmed = " : Up/down Service was confirmed",
+    .szBlockAddressFormat = " DB Address = 0x%X, DB Size = 0x%X",
+    .pfnDbSizeType = SerialDbSizeType,
+    .frameRule = kDbFrameRule,
+    .bReceiveQueue = true,
+    .nEnterTries = 3,
+    .szEnterFailed = "..sending ENTER fail",
+    .bNegoStartRequired = true,
 };
 
 CUsbDevice::~CUsbDevice() { Close(); }

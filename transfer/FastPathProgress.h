@@ -14,8 +14,16 @@ struct FastSendReport {
     bool bStartLine;        // traces "-----Start <link>_FASTDataSend()" once the window is set up
     bool bShowTransmitted;  // shows the data bytes sent so far as the bytes transmitted
 };
-inline constexpr FastSendReport kDbFastSendReport{false, true, false};
-inline constexpr FastSendReport kUpgradeFastSendReport{true, false, true};
+inline constexpr FastSendReport kDbFastSendReport{
+    .bSizeLine = false,
+    .bStartLine = true,
+    .bShowTransmitted = false,
+};
+inline constexpr FastSendReport kUpgradeFastSendReport{
+    .bSizeLine = true,
+    .bStartLine = false,
+    .bShowTransmitted = true,
+};
 
 // Upload: the progress range is the sender's block, dwRange bytes.
 void BeginFastDataSend(CZmodemSession& session, const FastSendReport& report, const char* szLink, uint32_t dwRange);

@@ -57,71 +57,73 @@ int Bound(int nValue, int nLower, int nUpper) {
 }  // namespace
 
 const ZmodemSenderTraits kDbToolSenderTraits = {
-    {
-        // serial, LAN, modem, USB, any other link
-        {Fixed(0, 25), Fixed(1, 100), Fixed(10, 4), Fixed(0, 100), Fixed(0, 100)},
-        {ByBaud(), Fixed(60, 100000), Fixed(10, 50), Fixed(0, 100), Fixed(0, 100)},
-        {ByBaud(), Fixed(60, 100000), Fixed(10, 50), Fixed(40, 100, true), Fixed(0, 100)},
-    },
-    BaudRows({40, 100, 256}),
-    {4, 50},
-    -13,
-    false,
-    "DB Uploading through ",
-    4,
-    false,
-    false,
-    false,
-    false,
-    {
-        "  Retry at = %ld...",
-        " Timeout occurred...%d",
-        "  > Timeout Retry at = %ld...",
-        nullptr,
-        "  ZABORT received...",
-        " ZACK Received :",
-        "  ZACK received...",
-        nullptr,
-        "  Retry at = %ld...",
-        "  ZABORT received...",
-        "  Bad ZRPOS : Got Frame #%d...",
-        nullptr,
-    },
-    {true, false, true, true, false},
+    .aCells =
+        {
+            // serial, LAN, modem, USB, any other link
+            {Fixed(0, 25), Fixed(1, 100), Fixed(10, 4), Fixed(0, 100), Fixed(0, 100)},
+            {ByBaud(), Fixed(60, 100000), Fixed(10, 50), Fixed(0, 100), Fixed(0, 100)},
+            {ByBaud(), Fixed(60, 100000), Fixed(10, 50), Fixed(40, 100, true), Fixed(0, 100)},
+        },
+    .aBaudRows = BaudRows({40, 100, 256}),
+    .anModemCeiling = {4, 50},
+    .nGiveUpResult = -13,
+    .szProtocolPrefix = "DB Uploading through ",
+    .nLanByteReadPolls = 4,
+    .texts =
+        {
+            .szZcrcqRetryAt = "  Retry at = %ld...",
+            .szZcrcqTimeout = " Timeout occurred...%d",
+            .szZcrcqTimeoutRetryAt = "  > Timeout Retry at = %ld...",
+            .szZcrcqAbort = "  ZABORT received...",
+            .szZcrcqAckTrace = " ZACK Received :",
+            .szCheckAck = "  ZACK received...",
+            .szCheckRetryAt = "  Retry at = %ld...",
+            .szCheckAbort = "  ZABORT received...",
+            .szCheckBadFrame = "  Bad ZRPOS : Got Frame #%d...",
+        },
 };
 
 const ZmodemSenderTraits kUpgradeSenderTraits = {
-    {
-        // serial, LAN, modem, USB, any other link
-        {Fixed(1, 25), Fixed(1, 100), Fixed(10, 4), Fixed(1, 100), Fixed(1, 100)},
-        {Fixed(1, 25), Fixed(40, 10000, true), Fixed(10, 4), Fixed(1, 100), Fixed(1, 100)},
-        {ByBaud(), Fixed(60, 100000, true), Fixed(10, 70), Fixed(40, 100, true), Fixed(1, 100)},
-    },
-    BaudRows({30, 200, 256}),
-    {4, 70},
-    -4,
-    true,
-    "Sending through ",
-    100,
-    true,
-    true,
-    true,
-    true,
-    {
-        "  (CRCQ) ZRPOS Retry at = %ld...",
-        " (CRCQ) Timeout occurred...%d",
-        "  > (CRCQ) Timeout Retry at = %ld...",
-        "  (CRCQ) Zmodem Retry = %d",
-        "  (CRCQ) ZABORT received...",
-        " (CRCQ) ZACK Received - Time : %d",
-        "  (Check RX) ZACK received...",
-        " Time : %d",
-        "  (Check RX) Retry at = %ld...",
-        "  (Check RX) ZABORT received...",
-        "  (Check RX) Bad ZRPOS : Got Frame #%d...",
-        "SendDataSubPacket(1st packet) is called.",
-    },
-    {false, true, false, false, true},
+    .aCells =
+        {
+            // serial, LAN, modem, USB, any other link
+            {Fixed(1, 25), Fixed(1, 100), Fixed(10, 4), Fixed(1, 100), Fixed(1, 100)},
+            {Fixed(1, 25), Fixed(40, 10000, true), Fixed(10, 4), Fixed(1, 100), Fixed(1, 100)},
+            {ByBaud(), Fixed(60, 100000, true), Fixed(10, 70), Fixed(40, 100, true), Fixed(1, 100)},
+        },
+    .aBaudRows = BaudRows({30, 200, 256}),
+    .anModemCeiling = {4, 70},
+    .nGiveUpResult = -4,
+    .bWholeFile = true,
+    .szProtocolPrefix = "Sending through ",
+    .nLanByteReadPolls = 100,
+    .bEveryMissShown = true,
+    .bTraceTxBufferCleared = true,
+    .bLogWaitCount = true,
+    .bImageCheckFirst = true,
+    .texts =
+        {
+            .szZcrcqRetryAt = "  (CRCQ) ZRPOS Retry at = %ld...",
+            .szZcrcqTimeout = " (CRCQ) Timeout occurred...%d",
+            .szZcrcqTimeoutRetryAt = "  > (CRCQ) Timeout Retry at = %ld...",
+            .szZcrcqRetryTrace = "  (CRCQ) Zmodem Retry = %d",
+            .szZcrcqAbort = "  (CRCQ) ZABORT received...",
+            .szZcrcqAckTrace = " (CRCQ) ZACK Received - Time : %d",
+            .szCheckAck = "  (Check RX) ZACK received...",
+            .szCheckAckTrace = " Time : %d",
+            .szCheckRetryAt = "  (Check RX) Retry at = %ld...",
+            .szCheckAbort = "  (Check RX) ZABORT received...",
+            .szCheckBadFrame = "  (Check RX) Bad ZRPOS : Got Frame #%d...",
+            .szFirstPacketTrace = "SendDataSubPacket(1st packet) is called.",
+        },
+    .output =
+        {
+            .bEveryPiece = false,
+            .bLastPieceBytes = true,
+            .bRetryCount = false,
+            .bClearedInput = false,
+            .bBusyWhileCancelling = true,
+        },
 };
 
 const ZmodemSenderTraits& GetSenderTraits() {

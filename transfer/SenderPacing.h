@@ -41,19 +41,21 @@ struct SenderDataTexts {
     const char* szZcrcqRetryAt;         // a ZRPOS: "%ld" the position
     const char* szZcrcqTimeout;         // "%d" the time-outs of this wait
     const char* szZcrcqTimeoutRetryAt;  // the resend after a time-out: "%ld" the position
-    const char* szZcrcqRetryTrace;      // traced before that resend: "%d" nRetry
+    const char* szZcrcqRetryTrace = nullptr;  // traced before that resend: "%d" nRetry
     const char* szZcrcqAbort;
     const char* szZcrcqAckTrace;
     // The back-channel check.
     const char* szCheckAck;
-    const char* szCheckAckTrace;
+    const char* szCheckAckTrace = nullptr;
     const char* szCheckRetryAt;
     const char* szCheckAbort;
     const char* szCheckBadFrame;  // "%d" the frame type
     // Traced before the first data sub-packet.
-    const char* szFirstPacketTrace;
+    const char* szFirstPacketTrace = nullptr;
 };
 
+// A row names the fields it sets; a switch it leaves out is off, and its session output is the
+// defaults of SessionOutput.
 struct ZmodemSenderTraits {
     PacingCell aCells[kPaceModels][kPaceLinks];
     BaudPacingRows aBaudRows;
@@ -61,21 +63,21 @@ struct ZmodemSenderTraits {
     int nGiveUpResult;      // ZABORT, retries or time-outs used up after the ZRINIT
     // The whole file from its first byte, ending at the first short read (ZCRCE, then ZEOF);
     // otherwise the job's block (m_dwDBSize bytes from g_dwDBFileOffset).
-    bool bWholeFile;
+    bool bWholeFile = false;
     const char* szProtocolPrefix;  // "DB Uploading through " + "LAN", ...
     int nLanByteReadPolls;         // 5 ms polls of a timed byte read on LAN (700 on other links)
     // In the ZACK and ZRPOS waits of the handshake every miss, a time-out too, is shown as a bad
     // frame once the link is known to stand; otherwise only a header that came is shown, and only a
     // time-out asks after the link.
-    bool bEveryMissShown;
+    bool bEveryMissShown = false;
     // "TxBuffer is cleared." goes to the trace file before a ZSINIT is sent again.
-    bool bTraceTxBufferCleared;
+    bool bTraceTxBufferCleared = false;
     // The worker ends with the status line "WaitCount in readline() is %d" (g_nWaitCount).
-    bool bLogWaitCount;
+    bool bLogWaitCount = false;
     // An image that cannot be opened, or is empty, ends the worker before anything is shown.
-    bool bImageCheckFirst;
+    bool bImageCheckFirst = false;
     SenderDataTexts texts;
-    SessionOutput output;
+    SessionOutput output{};
 };
 
 // The database tool's sender and the upgrade tool's.

@@ -36,24 +36,28 @@ struct UsbFastSendTraits {
     const char* szDetached;
 };
 
-constexpr UsbFastSendTraits kDbFastSend{SVC_UPLOAD,
-                                        false,
-                                        kDbFastSendReport,
-                                        Milliseconds{2},
-                                        Milliseconds{0},
-                                        kPauseAfter,
-                                        true,
-                                        "USB Disconnected or Write Error in USB_FASTSEND\n",
-                                        "USB Disconnected.................\n"};
-constexpr UsbFastSendTraits kUpgradeFastSend{SVC_UPGRADE,
-                                             true,
-                                             kUpgradeFastSendReport,
-                                             Milliseconds{0},
-                                             kFramePause,
-                                             Milliseconds{0},
-                                             false,
-                                             "Write Error in USB_FASTDataSend\n",
-                                             "RemoveOPKORU CHECK() : USB Disconnected.................\n"};
+constexpr UsbFastSendTraits kDbFastSend{
+    .byClass = SVC_UPLOAD,
+    .bSetupPacket = false,
+    .report = kDbFastSendReport,
+    .startPause = Milliseconds{2},
+    .settlePause = Milliseconds{0},
+    .endPause = kPauseAfter,
+    .bTotalLineWhenRemoved = true,
+    .szWriteError = "USB Disconnected or Write Error in USB_FASTSEND\n",
+    .szDetached = "USB Disconnected.................\n",
+};
+constexpr UsbFastSendTraits kUpgradeFastSend{
+    .byClass = SVC_UPGRADE,
+    .bSetupPacket = true,
+    .report = kUpgradeFastSendReport,
+    .startPause = Milliseconds{0},
+    .settlePause = kFramePause,
+    .endPause = Milliseconds{0},
+    .bTotalLineWhenRemoved = false,
+    .szWriteError = "Write Error in USB_FASTDataSend\n",
+    .szDetached = "RemoveOPKORU CHECK() : USB Disconnected.................\n",
+};
 
 const UsbFastSendTraits& FastSendTraits() {
     return GetToolTraits().numbering == SystemNumbering::Upgrade ? kUpgradeFastSend : kDbFastSend;

@@ -94,21 +94,18 @@ public:
 
 private:
     CSerialLink& m_serial;
-    const CPacketLinkTraits m_traits{": Fail to receive NEGO_START.",
-                                     "..Up/Download Service is being requested",
-                                     " : Up/Download Service was confirmed",
-                                     "Socket was closed",
-                                     "DB Address = 0x%X, DB Size = 0x%X",
-                                     true,
-                                     true,
-                                     TcpDbSizeType,
-                                     kDbFrameRule,
-                                     false,
-                                     true,
-                                     false,
-                                     0,
-                                     nullptr,
-                                     false};
+    const CPacketLinkTraits m_traits{
+        .szNegoStartMissing = ": Fail to receive NEGO_START.",
+        .szServiceRequested = "..Up/Download Service is being requested",
+        .szServiceConfirmed = " : Up/Download Service was confirmed",
+        .szLinkLost = "Socket was closed",
+        .szBlockAddressFormat = "DB Address = 0x%X, DB Size = 0x%X",
+        .bClearBuffersAtConfirm = true,
+        .bLogMaxBlockNumber = true,
+        .pfnDbSizeType = TcpDbSizeType,
+        .frameRule = kDbFrameRule,
+        .bReceiveQueue = true,
+    };
 };
 
 inline constexpr char kTestAccessWord[] = "qwerty";

@@ -44,14 +44,29 @@ bool SendBootChecksumInf(CPacketLink& link) {
 bool WaitBootChecksumAck(CPacketLink& link, bool& bAck) { return WaitChecksumAnswer(link, false, bAck); }
 
 constexpr NegoExchange kUpgradeTail[] = {
-    {SendUpgradeStartReq, ".Start was requested", WaitStartAckAnswer, " : Ready to start", nullptr},
-    {SendBootChecksumInf, ".Checking Boot ROM Checksum", WaitBootChecksumAck, " : Boot ROM confirmed",
-     " : Boot ROM-confirming fail"},
+    {
+        .pfnSend = SendUpgradeStartReq,
+        .szSent = ".Start was requested",
+        .pfnWait = WaitStartAckAnswer,
+        .szAck = " : Ready to start",
+        .szNack = nullptr,
+    },
+    {
+        .pfnSend = SendBootChecksumInf,
+        .szSent = ".Checking Boot ROM Checksum",
+        .pfnWait = WaitBootChecksumAck,
+        .szAck = " : Boot ROM confirmed",
+        .szNack = " : Boot ROM-confirming fail",
+    },
 };
 
 }  // namespace
 
-const NegotiationTool kUpgradeNegotiation{UpgradeServiceCode, ApplyUpgradeVersion, kUpgradeTail};
+const NegotiationTool kUpgradeNegotiation{
+    .pfnServiceCode = UpgradeServiceCode,
+    .pfnApplyVersion = ApplyUpgradeVersion,
+    .tail = kUpgradeTail,
+};
 
 bool UpgradeModelFits(const std::string& strVersion) {
     if (const std::optional<std::string> mismatch = CheckSystemModel(ProfileModel(), strVersion)) {

@@ -6,9 +6,8 @@ namespace {
 // No direction to read and no receive queue: nothing to prepare. The modem call's descriptor is
 // the serial session's port.
 const SessionThreadTool kUpgradeSessionThread{
-    nullptr,
-    {ISDN_RunUpgradeSession, TCP_RunUpgradeSession, SERIAL_RunUpgradeSession, SERIAL_RunUpgradeSession,
-     USB_RunUpgradeSession},
+    .apfnSessions = {ISDN_RunUpgradeSession, TCP_RunUpgradeSession, SERIAL_RunUpgradeSession,
+                     SERIAL_RunUpgradeSession, USB_RunUpgradeSession},
 };
 
 }  // namespace

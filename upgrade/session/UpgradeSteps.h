@@ -11,20 +11,20 @@ struct UpgradeStepTraits {
     // Verify: TKX-70 waits 4000 ms before its first CHECKSUM_INF (else 2000 ms).
     bool bLongVerifyWaitForTkx70;
     const char* szVerifyRequested;
-    const char* szVerifyRequestFailed;  // nullptr: nothing logged
+    const char* szVerifyRequestFailed = nullptr;  // nullptr: nothing logged
     const char* szVerifyAck;
     const char* szVerifyNack;
     // Restart: how many exchanges, and their lines.
     int nRestartTries;
-    const char* szRestartRequested;      // nullptr: nothing logged
-    const char* szRestartRequestFailed;  // nullptr: nothing logged
+    const char* szRestartRequested = nullptr;      // nullptr: nothing logged
+    const char* szRestartRequestFailed = nullptr;  // nullptr: nothing logged
     const char* szRestartAck;
-    const char* szRestartGaveUp;  // nullptr: nothing logged
+    const char* szRestartGaveUp = nullptr;  // nullptr: nothing logged
     // Flash-up (three exchanges on every link).
     const char* szFlashRequested;
-    const char* szFlashRequestFailed;  // nullptr: nothing logged
+    const char* szFlashRequestFailed = nullptr;  // nullptr: nothing logged
     const char* szFlashAck;
-    const char* szFlashGaveUp;  // nullptr: nothing logged
+    const char* szFlashGaveUp = nullptr;  // nullptr: nothing logged
     // An answer wait reads a second time when the first read brought too few bytes.
     bool bSecondRead;
 };
