@@ -70,6 +70,24 @@ bool SeekBlockStart() {
     return g_pIsdnDbFile != nullptr && std::fseek(g_pIsdnDbFile, long(g_dwDBFileOffset.load()), SEEK_SET) == 0;
 }
 
+// How the send and the receive both begin: the file at the block's start, the dots counted
+// afresh, the verbose lines, the start time and no bytes yet. 0, or ERROR_FILE_OPEN when the file
+// cannot be positioned.
+int BeginBlockTransfer() {
+    if (!SeekBlockStart()) {
+        ProtocolPrintf("\n Cannot position the DB file at 0x%X\n", unsigned(g_dwDBFileOffset.load()));
+        return ERROR_FILE_OPEN;
+    }
+    g_nDotCount = 0;
+    if (g_bVerbose) {
+        ProtocolPrintf("\nFile opened : %s\n", g_strIsdnFileName.c_str());
+        ProtocolPrintf("Transferring File : %s\n\n", g_strIsdnFileName.c_str());
+    }
+    ISDN_ReportStartTime();
+    g_dwCurrentBytes.store(0);
+    return 0;
+}
+
 // The bytes the open file holds from the block's start on (0 when it ends before it).
 uint32_t BytesFromBlockStart() {
     if (g_pIsdnDbFile == nullptr || std::fseek(g_pIsdnDbFile, 0, SEEK_END) != 0) {
@@ -179,17 +197,9 @@ int ISDN_SendData() {
         ProtocolPrintf(" File transfer terminated : %s\n\n", g_strIsdnFileName.c_str());
         return ERROR_FILE_SIZE;
     }
-    if (!SeekBlockStart()) {
-        ProtocolPrintf("\n Cannot position the DB file at 0x%X\n", unsigned(g_dwDBFileOffset.load()));
-        return ERROR_FILE_OPEN;
+    if (const int nResult = BeginBlockTransfer(); nResult != 0) {
+        return nResult;
     }
-    g_nDotCount = 0;
-    if (g_bVerbose) {
-        ProtocolPrintf("\nFile opened : %s\n", g_strIsdnFileName.c_str());
-        ProtocolPrintf("Transferring File : %s\n\n", g_strIsdnFileName.c_str());
-    }
-    ISDN_ReportStartTime();
-    g_dwCurrentBytes.store(0);
     for (g_nPacketNumber = 0; g_nPacketNumber < g_nPacketCount; ++g_nPacketNumber) {
         ISDN_BuildDataPc();
         if (const int nResult = ISDN_TransmitDataPc(); nResult != 0) {
@@ -320,17 +330,9 @@ int receive_packet(uint32_t* pExpected) {
 int ISDN_ReceiveData() {
     DashedHeading("\n Database Download initiated \n");
     MonitorPrint("\r\n  Now, downloading DB file .. ");
-    if (!SeekBlockStart()) {
-        ProtocolPrintf("\n Cannot position the DB file at 0x%X\n", unsigned(g_dwDBFileOffset.load()));
-        return ERROR_FILE_OPEN;
+    if (const int nResult = BeginBlockTransfer(); nResult != 0) {
+        return nResult;
     }
-    g_nDotCount = 0;
-    if (g_bVerbose) {
-        ProtocolPrintf("\nFile opened : %s\n", g_strIsdnFileName.c_str());
-        ProtocolPrintf("Transferring File : %s\n\n", g_strIsdnFileName.c_str());
-    }
-    ISDN_ReportStartTime();
-    g_dwCurrentBytes.store(0);
     g_nPacketNumber = 0;
     // A DATA_NACK for packet 0 asks the system for the first packet.
     if (const int nResult = ISDN_SendDataAck(false, 0); nResult != 0) {
