@@ -33,11 +33,11 @@
 #include <vector>
 
 #include "dbtool/gui/DbWizard.h"
+#include "dbtool/session/DbSessionThread.h"
 #include "links/AccessWord.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
-#include "links/SessionThread.h"
 #include "links/StatusLog.h"
 #include "platform/FrontEnd.h"
 #include "platform/Profile.h"

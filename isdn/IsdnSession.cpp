@@ -8,6 +8,7 @@
 
 #include "isdn/CapiFunctions.h"
 #include "isdn/ConnectionManager.h"
+#include "isdn/IsdnDbSession.h"
 #include "isdn/IsdnFiles.h"
 #include "isdn/IsdnReplies.h"
 #include "isdn/IsdnRequests.h"
@@ -19,7 +20,6 @@
 #include "links/JobState.h"
 #include "links/Model.h"
 #include "links/Numbering.h"
-#include "links/Sessions.h"
 #include "links/StatusLog.h"
 #include "links/SystemChecks.h"
 #include "platform/FrontEnd.h"

@@ -3,7 +3,7 @@
 // negotiation, then for every block of the database range its confirmation and its data state,
 // then the service end and the exit. Every exchange goes through ISDN_WaitReply, which polls CAPI
 // on the session thread. Besides the status lines the session writes a protocol file and a packet
-// log ("<base>.prt", "<base>.001"). ISDN_RunSession (links/Sessions.h) returns the result code.
+// log ("<base>.prt", "<base>.001"). ISDN_RunSession (isdn/IsdnDbSession.h) returns the result code.
 #pragma once
 
 // Program states; their names are the head of g_IsdnSettings.

@@ -2,25 +2,9 @@
 
 #include "links/JobState.h"
 #include "links/Numbering.h"
-#include "links/Sessions.h"
 #include "platform/FrontEnd.h"
 #include "platform/ProfileKeys.h"
 #include "platform/ToolTraits.h"
-
-namespace {
-
-void PrepareDbJob() {
-    g_nUpDownSelect.store(ReadProfileInt(kProfUpDownSelect));
-    g_ReceiveQueue.Reset(kReceiveQueueSize);
-}
-
-// The modem link runs the serial session on the call's descriptor.
-const SessionThreadTool kDbSessionThread{
-    .pfnPrepare = PrepareDbJob,
-    .apfnSessions = {ISDN_RunSession, TCP_RunSession, SERIAL_RunSession, SERIAL_RunSession, USB_RunSession},
-};
-
-}  // namespace
 
 int RunSessionThread(const SessionThreadTool& tool) {
     const int nConnectionType = ReadProfileInt(kProfConnectionType);
@@ -41,5 +25,3 @@ int RunSessionThread(const SessionThreadTool& tool) {
     GetFrontEnd().Notify(FrontEndNotification(NotificationKind::SessionDone));
     return 0;
 }
-
-int SessionThreadProc() { return RunSessionThread(kDbSessionThread); }

@@ -13,7 +13,3 @@ struct SessionThreadTool {
 // The thread's body for a tool. A Connection Type outside 0 to 4 runs nothing and leaves the result
 // as the wizard set it (-1). Returns 0.
 int RunSessionThread(const SessionThreadTool& tool);
-
-// The database tool's session thread; the progress dialog (or a test's job runner) runs it on a
-// thread of its own.
-int SessionThreadProc();

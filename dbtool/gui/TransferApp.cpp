@@ -4,7 +4,7 @@
 #include <wx/log.h>
 
 #include "dbtool/gui/DbWizard.h"
-#include "links/SessionThread.h"
+#include "dbtool/session/DbSessionThread.h"
 #include "platform/BrokenPipe.h"
 #include "platform/FrontEnd.h"
 #include "platform/Profile.h"

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "isdn/CapiDriver.h"
+#include "isdn/IsdnDbSession.h"
 #include "isdn/IsdnResults.h"
 #include "isdn/IsdnSettings.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
-#include "links/Sessions.h"
 #include "platform/FrontEnd.h"
 #include "platform/ProfileKeys.h"
 #include "sim/SimImage.h"

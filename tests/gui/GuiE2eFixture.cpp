@@ -7,10 +7,10 @@
 #include <random>
 #include <sstream>
 
+#include "dbtool/session/DbSessionThread.h"
 #include "links/AccessWord.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
-#include "links/SessionThread.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/ProfileKeys.h"

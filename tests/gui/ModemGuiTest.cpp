@@ -9,11 +9,11 @@
 #include <chrono>
 
 #include "dbtool/logic/DialogCaptions.h"
+#include "dbtool/session/DbSessionThread.h"
 #include "links/AccessWord.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
-#include "links/SessionThread.h"
 #include "platform/ModemDevices.h"
 #include "platform/Profile.h"
 #include "platform/ProfileKeys.h"

@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "dbtool/logic/DialogCaptions.h"
+#include "dbtool/session/DbSessionThread.h"
 #include "links/AccessWord.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
-#include "links/SessionThread.h"
 #include "platform/Profile.h"
 #include "tests/support/SimCapiDriver.h"
 #include "platform/ProfileKeys.h"

@@ -4,11 +4,11 @@
 #include <fstream>
 
 #include "isdn/ConnectionHooks.h"
+#include "isdn/IsdnDbSession.h"
 #include "isdn/IsdnSettings.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
-#include "links/Sessions.h"
 #include "platform/FrontEnd.h"
 #include "platform/ProfileKeys.h"
 #include "sim/SimImage.h"

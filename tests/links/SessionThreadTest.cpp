@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "dbtool/session/DbSessionThread.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
-#include "links/SessionThread.h"
 #include "links/StatusLog.h"
 #include "platform/ProfileKeys.h"
 #include "tests/support/HeadlessFrontEnd.h"

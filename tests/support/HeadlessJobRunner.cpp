@@ -4,8 +4,8 @@
 
 #include <thread>
 
+#include "dbtool/session/DbSessionThread.h"
 #include "links/JobState.h"
-#include "links/SessionThread.h"
 
 CHeadlessJobRunner::CHeadlessJobRunner(CHeadlessFrontEnd& frontEnd, int (*pfnThreadProc)())
     : m_frontEnd(frontEnd), m_pfnThreadProc(pfnThreadProc != nullptr ? pfnThreadProc : SessionThreadProc) {}

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "dbtool/session/DbSessions.h"
 #include "links/AccessWord.h"
 #include "links/BlockConfirm.h"
 #include "links/JobState.h"
 #include "links/Negotiation.h"
 #include "links/Numbering.h"
 #include "links/SessionStep.h"
-#include "links/Sessions.h"
 #include "links/StatusLog.h"
 #include "links/UsbTransport.h"
 #include "platform/FrontEnd.h"

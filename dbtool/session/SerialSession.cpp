@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "dbtool/session/DbSessions.h"
 #include "links/AccessWord.h"
 #include "links/BlockConfirm.h"
 #include "links/DbFileHeader.h"
@@ -16,7 +17,6 @@
 #include "links/SerialTransport.h"
 #include "links/SerialWatchThread.h"
 #include "links/SessionStep.h"
-#include "links/Sessions.h"
 #include "links/StatusLog.h"
 #include "platform/ProfileKeys.h"
 #include "platform/SerialPort.h"

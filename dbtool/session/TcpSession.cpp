@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "dbtool/session/DbSessions.h"
 #include "links/BlockConfirm.h"
 #include "links/DbFileHeader.h"
 #include "links/JobState.h"
 #include "links/Numbering.h"
 #include "links/SessionStep.h"
-#include "links/Sessions.h"
 #include "links/StatusLog.h"
 #include "links/TcpPackets.h"
 #include "links/TcpThread.h"
