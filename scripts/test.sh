@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 if [ "${TKX_SKIP_INSTALL:-0}" != 1 ]; then
   scripts/install-deps.sh
 fi
+scripts/check-layers.sh
 jobs=$(nproc)
 # Most end-to-end tests wait on real peers and time-outs rather than compute: run a few more at once
 # than there are cores.
