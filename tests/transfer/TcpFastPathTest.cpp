@@ -22,6 +22,7 @@
 #include "tests/support/FastClock.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/TextFiles.h"
+#include "tests/transfer/SerialPeerFixture.h"
 #include "tests/transfer/TcpLinkFixture.h"
 
 namespace {
@@ -88,16 +89,6 @@ protected:
         return nResult;
     }
 
-    // The texts the transfer window's field was given, in order.
-    std::vector<std::string> FieldTexts(TransferField field) const {
-        std::vector<std::string> texts;
-        for (const FrontEndNotification& notification : m_frontEnd.Notifications()) {
-            if (notification.kind == NotificationKind::TransferText && notification.field == field) {
-                texts.push_back(notification.strText);
-            }
-        }
-        return texts;
-    }
 
     CTcpTestPeer m_data;
     std::string m_strFile;
@@ -341,7 +332,7 @@ TEST_F(TcpFastPathTest, EachToolsUploadOpensAndCountsInItsOwnWords) {
         }
         const std::vector<std::string> trace = TraceLineTexts(ReadText(TraceFilePath()).substr(nTraceBefore));
         EXPECT_EQ(ContainsLine(trace, "-----Start TCP_FASTDataSend()"), tool.bStartTrace);
-        EXPECT_EQ(FieldTexts(TransferField::Transmitted), tool.transmitted);
+        EXPECT_EQ(TransferTexts(m_frontEnd, TransferField::Transmitted), tool.transmitted);
     }
 }
 

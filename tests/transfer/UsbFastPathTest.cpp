@@ -23,6 +23,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/UsbTestDevice.h"
+#include "tests/transfer/SerialPeerFixture.h"
 #include "transfer/DbFile.h"
 #include "transfer/UsbFastPath.h"
 #include "transfer/UsbTransferLink.h"
@@ -176,16 +177,6 @@ protected:
 
     std::vector<std::string> Lines() const { return m_frontEnd.MonitorLines(); }
 
-    // The texts the transfer window's field was given, in order.
-    std::vector<std::string> FieldTexts(TransferField field) const {
-        std::vector<std::string> texts;
-        for (const FrontEndNotification& notification : m_frontEnd.Notifications()) {
-            if (notification.kind == NotificationKind::TransferText && notification.field == field) {
-                texts.push_back(notification.strText);
-            }
-        }
-        return texts;
-    }
 
     // The device goes; the driver has seen it once its calls fail.
     void RemoveDevice() { ASSERT_TRUE(m_device.Remove(m_hDevice)); }
@@ -265,7 +256,7 @@ TEST_F(UsbFastPathTest, TheUploadFramesOfEachToolByteForByte) {
         const std::vector<std::string> trace = TraceLineTexts(ReadText(TraceFilePath()).substr(nTraceBefore));
         EXPECT_EQ(ContainsLine(trace, "-----Start USB_FASTDataSend()"), c.bStartTrace) << c.szName;
         // Data bytes, never the frames' six more each: the figure ends at the file's size.
-        EXPECT_EQ(FieldTexts(TransferField::Transmitted), c.transmitted) << c.szName;
+        EXPECT_EQ(TransferTexts(m_frontEnd, TransferField::Transmitted), c.transmitted) << c.szName;
     }
 }
 
