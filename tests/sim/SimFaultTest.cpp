@@ -204,6 +204,7 @@ TEST_F(SimTest, EchoSendsBackTheTextPhaseOnly) {
 // (the PC's port hangs up and the system serves no more) or kills its lrzsz peer, and may send an
 // abort in its name (the line stays, the job goes on to its service end).
 TEST_F(SimTest, TheLineGoesAwayPartWayThroughTheDataStep) {
+    constexpr int kSzAbortedStatus = 128;  // sz's exit status after its receiver aborted
     struct Case {
         const char* szName;
         SimFault eFault;
@@ -252,8 +253,14 @@ TEST_F(SimTest, TheLineGoesAwayPartWayThroughTheDataStep) {
             EXPECT_FALSE(m_pSim->IsServing());
         } else {
             // The PC's ZMODEM side would give up on its own time-outs; the test ends it at once.
+            // One that has read the system's abort may have ended already, with sz's failure.
             peer.Kill();
-            EXPECT_EQ(peer.Wait(kAnswerWait), -1);
+            const int nPeerEnd = peer.Wait(kAnswerWait);
+            if (c.eFault == SimFault::PeerAborts) {
+                EXPECT_TRUE(nPeerEnd == -1 || nPeerEnd == kSzAbortedStatus) << nPeerEnd;
+            } else {
+                EXPECT_EQ(nPeerEnd, -1);
+            }
             m_port.Flush();
             Send(FrameServiceEndInf(c.bService, 0));
             ASSERT_TRUE(m_pSim->WaitForEndedSessions(1, kAnswerWait));

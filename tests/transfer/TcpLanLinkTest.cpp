@@ -88,18 +88,27 @@ TEST_F(TcpLanLinkTest, AByteThatComesDuringTheWaitEndsItAtOnce) {
 TEST_F(TcpLanLinkTest, TheWaitCountIsTheIndexOfTheReceiveTryAByteReadReached) {
     // A byte read on LAN is a row of receive tries of 1050 ms, 5 ms apart: the wait count counts
     // the tries, up to the tool's polls, not the 5 ms slices of the whole wait.
+    // The control thread reads the process clock at any time: every clock the test installs
+    // lives until the test's end, so that thread never reads one that has gone.
+    ManualClock dbTimeoutClock(true);
+    ManualClock upgradeTimeoutClock(true);
+    CStepClock dbStepClock;
+    CStepClock upgradeStepClock;
     const struct {
         const char* szTool;
         const ZmodemSenderTraits* pTraits;
         int nLastTry;
         milliseconds timeout;
-    } tools[] = {{"database tool", &kDbToolSenderTraits, 4, milliseconds(5270)},
-                 {"upgrade tool", &kUpgradeSenderTraits, 100, milliseconds(106550)}};
+        ManualClock* pTimeoutClock;
+        CStepClock* pStepClock;
+    } tools[] = {{"database tool", &kDbToolSenderTraits, 4, milliseconds(5270), &dbTimeoutClock, &dbStepClock},
+                 {"upgrade tool", &kUpgradeSenderTraits, 100, milliseconds(106550), &upgradeTimeoutClock,
+                  &upgradeStepClock}};
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.szTool);
         SetSenderTraits(*tool.pTraits);
         {
-            ManualClock clock(true);
+            ManualClock& clock = *tool.pTimeoutClock;
             CScopedClock useClock(clock);
             g_nWaitCount.store(0);
             const Clock::TimePoint tStart = clock.Now();
@@ -109,7 +118,7 @@ TEST_F(TcpLanLinkTest, TheWaitCountIsTheIndexOfTheReceiveTryAByteReadReached) {
         }
         {
             // A byte 2.2 s into the wait comes in the third try.
-            CStepClock clock;
+            CStepClock& clock = *tool.pStepClock;
             CScopedClock useClock(clock);
             g_nWaitCount.store(0);
             std::atomic<int> nGot{-2};
