@@ -81,6 +81,7 @@ const ZmodemSenderTraits kDbToolSenderTraits = {
             .szCheckAbort = "  ZABORT received...",
             .szCheckBadFrame = "  Bad ZRPOS : Got Frame #%d...",
         },
+    .fastSendReport = kDbFastSendReport,
 };
 
 const ZmodemSenderTraits kUpgradeSenderTraits = {
@@ -124,6 +125,7 @@ const ZmodemSenderTraits kUpgradeSenderTraits = {
             .bClearedInput = false,
             .bBusyWhileCancelling = true,
         },
+    .fastSendReport = kUpgradeFastSendReport,
 };
 
 const ZmodemSenderTraits& GetSenderTraits() {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "links/Model.h"
+#include "transfer/FastPathProgress.h"
 #include "transfer/ZmodemSession.h"
 
 struct PacingCell {
@@ -78,6 +79,8 @@ struct ZmodemSenderTraits {
     bool bImageCheckFirst = false;
     SenderDataTexts texts;
     SessionOutput output{};
+    // How the TCP fast path's upload reports (the USB fast path's table names the same rows).
+    FastSendReport fastSendReport;
 };
 
 // The database tool's sender and the upgrade tool's.

@@ -119,8 +119,7 @@ int TCP_FASTDataSend(CZmodemSession& session, CTCPThread& thread) {
     // The sender's block: the job's block, or the whole image from its first byte.
     const uint32_t dwStart = session.BlockOffset();
     const uint32_t dwRange = session.BlockSize();
-    // The upgrade tool's sender is the one that sends the whole image.
-    const FastSendReport& report = GetSenderTraits().bWholeFile ? kUpgradeFastSendReport : kDbFastSendReport;
+    const FastSendReport& report = GetSenderTraits().fastSendReport;
     BeginFastDataSend(session, report, "TCP", dwRange);
 
     std::vector<uint8_t> abPiece(kPieceSize);
